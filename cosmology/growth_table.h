@@ -1,0 +1,25 @@
+#ifndef FENTRA_COSMOLOGY_GROWTH_TABLE_H
+#define FENTRA_COSMOLOGY_GROWTH_TABLE_H
+
+#include <vector>
+
+#include "cosmology/cosmology.h"
+
+// The linear growth factor D(a) = 2.5 Omega_m E(a) * integral_0^a da' / (a' E(a'))^3 on the
+// scale factors a_i = i * 0.0001, i = 0..10000, by the right-endpoint rectangle rule.
+class growth_table {
+ public:
+  static constexpr int last = 10000;
+  static constexpr double step = 0.0001;
+
+  explicit growth_table(const cosmology& model);
+
+  // D at redshift z by linear interpolation. z <= 0 (a >= 1) gives today's value, z < -1
+  // (a < 0) gives 0, and NaN or z = -1 (no finite scale factor) give NaN.
+  double at_redshift(double z) const;
+
+ private:
+  std::vector<double> entries_;
+};
+
+#endif

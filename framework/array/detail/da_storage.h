@@ -1,0 +1,174 @@
+// Creation, copy, assignment and release of da<T>; included by da.h.
+#include <algorithm>
+#include <functional>
+#include <numeric>
+
+#include "framework/array/mpi_element_type.h"
+#include "framework/report.h"
+#include "host/fentra_comm.h"
+
+template <class T>
+da<T>::da() {
+  da_internal_create(std::vector<int>(1, 0), FENTRA_COMM, 0);
+}
+
+template <class T>
+da<T>::da(const da& source) {
+  if (source.da_dims[0] != 0) {
+    da_internal_create(source.da_dims, source.da_comm, 0);
+    da_create(source.da_dims, source.da_comm, 0);
+    da_copy_local_from(source);
+  } else {
+    da_internal_create(source.da_dims, source.da_comm, 0);
+  }
+}
+
+template <class T>
+da<T>::da(da&& source) noexcept
+    : da_total_size(source.da_total_size),
+      da_local_slabs(source.da_local_slabs),
+      da_n_dims(source.da_n_dims),
+      da_n_ranks(source.da_n_ranks),
+      da_element_size(source.da_element_size),
+      da_rank(source.da_rank),
+      da_last_slab(source.da_last_slab),
+      da_extra_slabs(source.da_extra_slabs),
+      da_reserved(source.da_reserved),
+      da_dims(source.da_dims),
+      da_comm(source.da_comm),
+      da_datatype(source.da_datatype),
+      da_win(source.da_win),
+      da_data(source.da_data) {
+  // The source keeps its shape but no longer owns anything: releasing it is a no-op.
+  source.da_last_slab = nullptr;
+  source.da_datatype = MPI_DATATYPE_NULL;
+  source.da_win = MPI_WIN_NULL;
+  source.da_data = nullptr;
+}
+
+template <class T>
+da<T>& da<T>::operator=(const da& source) {
+  if (&source == this) {
+    fentra_report("what am i doing?");
+    return *this;
+  }
+  if (da_total_size == 0) da_create(source.da_dims, source.da_comm, 0);
+  if (da_dims != source.da_dims) {
+    da_free();
+    da_create(source.da_dims, source.da_comm, 0);
+  }
+  if (da_comm != source.da_comm) {
+    da_free();
+    da_create(source.da_dims, source.da_comm, 0);
+  }
+  da_copy_local_from(source);
+  return *this;
+}
+
+template <class T>
+da<T>::~da() {
+  da_free();
+}
+
+template <class T>
+void da<T>::da_set_up(MPI_Comm comm, int extra_slabs) {
+  da_comm = comm;
+  MPI_Comm_rank(comm, &da_rank);
+  da_datatype = mpi_element_type<T>::create();
+  da_extra_slabs = extra_slabs;
+  MPI_Comm_size(comm, &da_n_ranks);
+  MPI_Type_size(da_datatype, &da_element_size);
+}
+
+template <class T>
+void da<T>::da_allocate(int elements) {
+  const MPI_Aint bytes = static_cast<MPI_Aint>(elements) * da_element_size;
+  MPI_Alloc_mem(bytes, MPI_INFO_NULL, &da_data);
+  MPI_Win_create(da_data, bytes, da_element_size, MPI_INFO_NULL, da_comm, &da_win);
+}
+
+template <class T>
+int da<T>::da_create(std::vector<int> dims, MPI_Comm comm, int extra_slabs) {
+  // Release what is still live: the placeholder window of a default-constructed array, or
+  // the window of an array of no elements. An array already released by da_free holds no
+  // window and is not released twice.
+  if (da_win != MPI_WIN_NULL) da_free();
+  if (dims.empty()) dims.assign(1, 0);  // an array has at least one dimension
+  da_set_up(comm, extra_slabs);
+  da_total_size = std::accumulate(dims.begin(), dims.end(), 1, std::multiplies<int>());
+  da_n_dims = static_cast<int>(dims.size());
+  da_dims = std::move(dims);
+  da_reserved = 0;
+  da_last_slab = new int[da_n_ranks];
+  slab_distribution::fill_last_slab_table(da_dims[0], da_n_ranks, extra_slabs, da_last_slab);
+  da_local_slabs = slab_distribution::local_slabs(da_dims[0], da_n_ranks, da_rank);
+  da_allocate(da_stored_count());
+  return -1;
+}
+
+template <class T>
+int da<T>::da_internal_create(std::vector<int> dims, MPI_Comm comm, int extra_slabs) {
+  if (dims.empty()) dims.assign(1, 0);
+  da_set_up(comm, extra_slabs);
+  da_total_size = 0;
+  da_n_dims = static_cast<int>(dims.size());
+  da_dims = std::move(dims);
+  da_reserved = 0;
+  da_last_slab = new int[da_n_ranks]();
+  da_local_slabs = da_dims[0] / da_n_ranks;
+  da_allocate(1);
+  return -1;
+}
+
+template <class T>
+void da<T>::da_free() {
+  if (da_win != MPI_WIN_NULL) MPI_Win_free(&da_win);
+  if (da_data != nullptr) {
+    MPI_Free_mem(da_data);
+    da_data = nullptr;
+  }
+  delete[] da_last_slab;
+  da_last_slab = nullptr;
+  mpi_element_type<T>::release(da_datatype);
+}
+
+template <class T>
+int da<T>::da_stored_count() const {
+  if (da_total_size == 0) return 0;
+  const int slabs = da_local_slabs + (da_rank == da_n_ranks - 1 ? da_extra_slabs : 0);
+  return da_elements_per_slab() * slabs;
+}
+
+template <class T>
+void da<T>::da_copy_local_from(const da& source) {
+  const int n = std::min(da_local_count(), source.da_local_count());
+  if (n > 0) std::copy_n(source.da_data, n, da_data);
+}
+
+template <class T>
+void da<T>::da_distribution(int rank, int* first, int* last) const {
+  const index_range slabs = da_layout().slabs_of(rank);
+  *first = slabs.first;
+  *last = slabs.last;
+}
+
+template <class T>
+std::vector<int> da<T>::da_distribution(int rank) const {
+  std::vector<int> range(2, 0);
+  da_distribution(rank, &range[0], &range[1]);
+  return range;
+}
+
+template <class T>
+void da<T>::da_distribution_index(int rank, int* first, int* last) const {
+  const index_range elements = da_layout().elements_of(rank);
+  *first = elements.first;
+  *last = elements.last;
+}
+
+template <class T>
+std::vector<int> da<T>::da_distribution_index(int rank) const {
+  std::vector<int> range(2, 0);
+  da_distribution_index(rank, &range[0], &range[1]);
+  return range;
+}

@@ -1,0 +1,24 @@
+#ifndef FENTRA_ARRAY_ELEMENT_TYPES_H
+#define FENTRA_ARRAY_ELEMENT_TYPES_H
+
+#include <fftw.h>  // fftw_complex: real part `re`, then imaginary part `im`, both doubles
+
+// The composite element types of the distributed arrays: plain doubles one after the other,
+// copied whole, so that an MPI contiguous type of doubles describes them exactly.
+struct Vector2 {
+  double x;
+  double y;
+};
+
+struct Vector3 {
+  double x;
+  double y;
+  double z;
+};
+
+static_assert(sizeof(Vector2) == 2 * sizeof(double), "Vector2 must be two packed doubles");
+static_assert(sizeof(Vector3) == 3 * sizeof(double), "Vector3 must be three packed doubles");
+static_assert(sizeof(fftw_complex) == 2 * sizeof(double),
+              "fftw_complex must be the double-precision FFTW 2 type");
+
+#endif

@@ -1,0 +1,126 @@
+#ifndef FENTRA_ATTRIBUTE_ATTRIBUTE_H
+#define FENTRA_ATTRIBUTE_ATTRIBUTE_H
+
+#include <mpi.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/attribute/attribute_array.h"
+#include "framework/report.h"
+#include "host/context.h"
+#include "host/fentra_comm.h"
+
+// The framework's distributed value: a named, typed distributed array that points to the
+// grid Context it lives on. An attribute owns its array (never shared with another
+// attribute) but not its Context. Construction, copy, set_attribute and destruction of an
+// attribute that holds an array are collective over the array's communicator.
+class Attribute {
+ public:
+  Attribute_Array* data;      // owned; null while the attribute holds no value
+  std::string name;
+  Context* context;           // not owned; shared between copies
+  Attribute_Data_Type type;   // tag of the held array
+
+  // No value: null data, empty name, a new default Context, TYPE_NONE.
+  Attribute() : data(nullptr), context(new Context()), type(TYPE_NONE) {}
+
+  // A one-dimensional attribute of n elements, all equal to value, on FENTRA_COMM.
+  template <class T>
+  Attribute(int n, T value);
+
+  // An independent copy of the array; same name, type and Context pointer. Copying an
+  // attribute without a value gives one without a value, with no MPI call.
+  Attribute(const Attribute& other) : data(nullptr), name(other.name), context(other.context),
+                                      type(other.type) {
+    if (other.data != nullptr) {
+      Attribute_Array copy(*other.data);
+      set_attribute(copy);
+    }
+  }
+
+  // Takes over the other attribute's array; the other is left without a value.
+  Attribute(Attribute&& other) noexcept
+      : data(std::exchange(other.data, nullptr)), name(std::move(other.name)),
+        context(other.context), type(std::exchange(other.type, TYPE_NONE)) {}
+
+  // Deep copy, so that no two attributes ever own one array.
+  Attribute& operator=(const Attribute& other) {
+    if (&other == this) return *this;
+    if (other.data != nullptr) {
+      set_attribute(*other.data);
+    } else {
+      release_value();
+    }
+    name = other.name;
+    context = other.context;
+    type = other.type;
+    return *this;
+  }
+
+  Attribute& operator=(Attribute&& other) noexcept {
+    std::swap(data, other.data);
+    std::swap(type, other.type);
+    name = std::move(other.name);
+    context = other.context;
+    return *this;
+  }
+
+  // Releases the held array unless MPI is already finalized (then it makes no MPI call).
+  ~Attribute() {
+    if (data == nullptr) return;
+    int finalized = 0;
+    MPI_Finalized(&finalized);
+    if (!finalized) release_value();
+  }
+
+  // Holds a copy of value from now on; type follows the held array.
+  void set_attribute(const Attribute_Array& value) {
+    if (data == nullptr) data = new Attribute_Array();
+    *data = value;
+    type = held_type(value);
+  }
+
+  // Reads elements first..last (global indices) into buffer when the attribute holds a
+  // da<T>; otherwise warns and leaves buffer alone. Always returns 1.
+  template <class T>
+  int get(int first, int last, T* buffer) const {
+    const da<T>* held = data != nullptr ? boost::get<da<T>>(data) : nullptr;
+    if (held != nullptr)
+      held->da_get(first, last, buffer);
+    else
+      fentra_report("WARNING: attribute not returned. Type mismatch");
+    return 1;
+  }
+
+  // Writes elements first..last from buffer when the attribute holds a da<T>; otherwise
+  // warns and changes nothing. Always returns 0.
+  template <class T>
+  int put(int first, int last, T* buffer) {
+    da<T>* held = data != nullptr ? boost::get<da<T>>(data) : nullptr;
+    if (held != nullptr)
+      held->da_put(first, last, buffer);
+    else
+      fentra_report("WARNING: attribute not set. Type mismatch");
+    return 0;
+  }
+
+ private:
+  void release_value() {
+    delete data;
+    data = nullptr;
+  }
+};
+
+template <class T>
+Attribute::Attribute(int n, T value) : data(nullptr), context(nullptr), type(find_type(value)) {
+  da<T> local;
+  local.da_create(std::vector<int>(1, n), FENTRA_COMM, 0);
+  local.da_fill(value);
+  context = new Context(std::vector<double>(1, 0.0), std::vector<double>(1, 1.0),
+                        std::vector<int>(1, n), nullptr);
+  set_attribute(Attribute_Array(local));
+}
+
+#endif

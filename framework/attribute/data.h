@@ -1,0 +1,23 @@
+#ifndef FENTRA_ATTRIBUTE_DATA_H
+#define FENTRA_ATTRIBUTE_DATA_H
+
+#include <map>
+#include <string>
+
+#include "framework/attribute/attribute.h"
+
+// A container of named attributes, ordered by name (byte-wise). Made and destroyed by the
+// host framework.
+class Data {
+ public:
+  std::map<std::string, Attribute> attributes;
+
+  Data();
+  virtual ~Data();
+
+  // The attribute stored under name; for a missing name a new attribute without a value,
+  // not stored, which the caller owns. Local, no MPI call.
+  Attribute* get_attribute_pointer(std::string name);
+};
+
+#endif

@@ -1,0 +1,132 @@
+#include "host/attribute_arithmetic.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+template <class T>
+constexpr bool is_real_element = std::is_same<T, double>::value || std::is_same<T, float>::value ||
+                                 std::is_same<T, int>::value || std::is_same<T, char>::value;
+
+// float stays float; every other real element type is computed into doubles.
+template <class T>
+using real_result = typename std::conditional<std::is_same<T, float>::value, float, double>::type;
+
+void report_unsupported(const char* operation) {
+  fentra_report(std::string("ERROR in ") + operation +
+                ":element type not supported, result set to NaN");
+}
+
+// Applies f to every element this rank holds, into a new array shaped and distributed like
+// the operand.
+template <class F>
+struct map_visitor : boost::static_visitor<Attribute_Array> {
+  F f;
+  const char* operation;
+  map_visitor(F function, const char* name) : f(function), operation(name) {}
+
+  template <class T>
+  Attribute_Array operator()(const da<T>& a) const {
+    if constexpr (is_real_element<T>) {
+      using R = real_result<T>;
+      da<R> result;
+      result.da_create(a.da_dims, a.da_comm, 0);
+      const int n = a.da_local_count();
+      for (int i = 0; i < n; ++i) result.da_data[i] = static_cast<R>(f(static_cast<double>(a.da_data[i])));
+      return Attribute_Array(std::move(result));
+    } else {
+      report_unsupported(operation);
+      da<double> result;
+      result.da_create(a.da_dims, a.da_comm, 0);
+      const int n = result.da_local_count();
+      for (int i = 0; i < n; ++i) result.da_data[i] = std::numeric_limits<double>::quiet_NaN();
+      return Attribute_Array(std::move(result));
+    }
+  }
+};
+
+template <class F>
+Attribute map_elements(const Attribute& a, const char* operation, F f) {
+  Attribute result;
+  if (a.data == nullptr) {
+    fentra_report(std::string("ERROR in ") + operation + ":attribute holds no value");
+    return result;
+  }
+  delete result.context;  // made by the default constructor, referred to by nobody else
+  result.context = a.context;
+  result.data = new Attribute_Array(boost::apply_visitor(map_visitor<F>(f, operation), *a.data));
+  result.type = held_type(*result.data);
+  return result;
+}
+
+// The local extreme of the non-NaN elements, and the communicator to reduce over.
+template <bool Largest>
+struct local_extreme_visitor : boost::static_visitor<double> {
+  const char* operation;
+  explicit local_extreme_visitor(const char* name) : operation(name) {}
+
+  template <class T>
+  double operator()(const da<T>& a) const {
+    double extreme = Largest ? -std::numeric_limits<double>::infinity()
+                             : std::numeric_limits<double>::infinity();
+    if constexpr (is_real_element<T>) {
+      const int n = a.da_local_count();
+      for (int i = 0; i < n; ++i) {
+        const double x = static_cast<double>(a.da_data[i]);
+        if (Largest ? x > extreme : x < extreme) extreme = x;  // false for NaN
+      }
+    } else {
+      report_unsupported(operation);
+      extreme = std::numeric_limits<double>::quiet_NaN();
+    }
+    return extreme;
+  }
+};
+
+struct communicator_visitor : boost::static_visitor<MPI_Comm> {
+  template <class T>
+  MPI_Comm operator()(const da<T>& a) const {
+    return a.da_comm;
+  }
+};
+
+template <bool Largest>
+double global_extreme(Attribute& a, const char* operation) {
+  double extreme = Largest ? -std::numeric_limits<double>::infinity()
+                           : std::numeric_limits<double>::infinity();
+  MPI_Comm comm = FENTRA_COMM;
+  if (a.data != nullptr) {
+    extreme = boost::apply_visitor(local_extreme_visitor<Largest>(operation), *a.data);
+    comm = boost::apply_visitor(communicator_visitor(), *a.data);
+  } else {
+    fentra_report(std::string("ERROR in ") + operation + ":attribute holds no value");
+  }
+  MPI_Allreduce(MPI_IN_PLACE, &extreme, 1, MPI_DOUBLE, Largest ? MPI_MAX : MPI_MIN, comm);
+  return extreme;
+}
+
+}  // namespace
+
+Attribute pow(Attribute const& a, double p) {
+  return map_elements(a, "pow", [p](double x) { return std::pow(x, p); });
+}
+
+Attribute operator/(double x, Attribute const& a) {
+  return map_elements(a, "operator/", [x](double y) { return x / y; });
+}
+
+Attribute operator*(double x, Attribute const& a) {
+  return map_elements(a, "operator*", [x](double y) { return x * y; });
+}
+
+Attribute sqrt(Attribute const& a) {
+  return map_elements(a, "sqrt", [](double x) { return std::sqrt(x); });
+}
+
+double min(Attribute& a) { return global_extreme<false>(a, "min"); }
+
+double max(Attribute& a) { return global_extreme<true>(a, "max"); }

@@ -1,0 +1,112 @@
+#include "mpi_handle_counter.h"
+
+#include <mpi.h>
+
+namespace {
+long windows = 0;
+long datatypes = 0;
+long call_count = 0;
+
+int counted(int result) {
+  ++call_count;
+  return result;
+}
+int created_type(int result) {
+  ++datatypes;
+  return counted(result);
+}
+}  // namespace
+
+namespace mpi_counter {
+long live_windows() { return windows; }
+long live_datatypes() { return datatypes; }
+long calls() { return call_count; }
+}  // namespace mpi_counter
+
+extern "C" {
+
+int MPI_Win_create(void* base, MPI_Aint size, int disp_unit, MPI_Info info, MPI_Comm comm,
+                   MPI_Win* win) {
+  ++windows;
+  return counted(PMPI_Win_create(base, size, disp_unit, info, comm, win));
+}
+
+int MPI_Win_free(MPI_Win* win) {
+  --windows;
+  return counted(PMPI_Win_free(win));
+}
+
+int MPI_Type_contiguous(int count, MPI_Datatype oldtype, MPI_Datatype* newtype) {
+  return created_type(PMPI_Type_contiguous(count, oldtype, newtype));
+}
+
+int MPI_Type_vector(int count, int blocklength, int stride, MPI_Datatype oldtype,
+                    MPI_Datatype* newtype) {
+  return created_type(PMPI_Type_vector(count, blocklength, stride, oldtype, newtype));
+}
+
+int MPI_Type_create_struct(int count, const int blocklengths[], const MPI_Aint displacements[],
+                           const MPI_Datatype types[], MPI_Datatype* newtype) {
+  return created_type(PMPI_Type_create_struct(count, blocklengths, displacements, types, newtype));
+}
+
+int MPI_Type_create_resized(MPI_Datatype oldtype, MPI_Aint lb, MPI_Aint extent,
+                            MPI_Datatype* newtype) {
+  return created_type(PMPI_Type_create_resized(oldtype, lb, extent, newtype));
+}
+
+int MPI_Type_dup(MPI_Datatype oldtype, MPI_Datatype* newtype) {
+  return created_type(PMPI_Type_dup(oldtype, newtype));
+}
+
+int MPI_Type_free(MPI_Datatype* type) {
+  --datatypes;
+  return counted(PMPI_Type_free(type));
+}
+
+int MPI_Type_commit(MPI_Datatype* type) { return counted(PMPI_Type_commit(type)); }
+
+int MPI_Type_size(MPI_Datatype type, int* size) { return counted(PMPI_Type_size(type, size)); }
+
+int MPI_Type_get_extent(MPI_Datatype type, MPI_Aint* lb, MPI_Aint* extent) {
+  return counted(PMPI_Type_get_extent(type, lb, extent));
+}
+
+int MPI_Alloc_mem(MPI_Aint size, MPI_Info info, void* baseptr) {
+  return counted(PMPI_Alloc_mem(size, info, baseptr));
+}
+
+int MPI_Free_mem(void* base) { return counted(PMPI_Free_mem(base)); }
+
+int MPI_Comm_rank(MPI_Comm comm, int* rank) { return counted(PMPI_Comm_rank(comm, rank)); }
+
+int MPI_Comm_size(MPI_Comm comm, int* size) { return counted(PMPI_Comm_size(comm, size)); }
+
+int MPI_Win_lock(int lock_type, int rank, int assert, MPI_Win win) {
+  return counted(PMPI_Win_lock(lock_type, rank, assert, win));
+}
+
+int MPI_Win_unlock(int rank, MPI_Win win) { return counted(PMPI_Win_unlock(rank, win)); }
+
+int MPI_Get(void* origin, int origin_count, MPI_Datatype origin_type, int target_rank,
+            MPI_Aint target_disp, int target_count, MPI_Datatype target_type, MPI_Win win) {
+  return counted(PMPI_Get(origin, origin_count, origin_type, target_rank, target_disp,
+                          target_count, target_type, win));
+}
+
+int MPI_Put(const void* origin, int origin_count, MPI_Datatype origin_type, int target_rank,
+            MPI_Aint target_disp, int target_count, MPI_Datatype target_type, MPI_Win win) {
+  return counted(PMPI_Put(origin, origin_count, origin_type, target_rank, target_disp,
+                          target_count, target_type, win));
+}
+
+int MPI_Barrier(MPI_Comm comm) { return counted(PMPI_Barrier(comm)); }
+
+int MPI_Allreduce(const void* sendbuf, void* recvbuf, int count, MPI_Datatype type, MPI_Op op,
+                  MPI_Comm comm) {
+  return counted(PMPI_Allreduce(sendbuf, recvbuf, count, type, op, comm));
+}
+
+int MPI_Finalized(int* flag) { return counted(PMPI_Finalized(flag)); }
+
+}  // extern "C"

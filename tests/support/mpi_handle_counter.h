@@ -1,0 +1,26 @@
+#ifndef FENTRA_TESTS_MPI_HANDLE_COUNTER_H
+#define FENTRA_TESTS_MPI_HANDLE_COUNTER_H
+
+// Test-only PMPI layer: the test executable defines the MPI functions below and forwards
+// them to PMPI_*, counting live windows and live derived datatypes (counted at their
+// constructors, not at commit) and every call the library makes. The executable exports
+// them, so calls made inside the shared libraries are counted too.
+namespace mpi_counter {
+
+long live_windows();
+long live_datatypes();
+long calls();  // every wrapped MPI call so far
+
+// Snapshot for "this operation leaves nothing behind" and "makes no MPI call" checks.
+struct snapshot {
+  long windows = live_windows();
+  long datatypes = live_datatypes();
+  long call_count = calls();
+  long windows_added() const { return live_windows() - windows; }
+  long datatypes_added() const { return live_datatypes() - datatypes; }
+  long calls_made() const { return calls() - call_count; }
+};
+
+}  // namespace mpi_counter
+
+#endif
