@@ -8,6 +8,7 @@ install(TARGETS fentra_headers fentrahost fentracosmology
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${FENTRA_INCLUDE_SUBDIR})
 
 install(FILES fentracosmology.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${FENTRA_INCLUDE_SUBDIR})
+install(FILES framework/report.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${FENTRA_INCLUDE_SUBDIR}/framework)
 foreach(dir cosmology framework/array framework/attribute host)
   install(DIRECTORY ${dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${FENTRA_INCLUDE_SUBDIR}/${dir}
     FILES_MATCHING PATTERN "*.h")
@@ -23,5 +24,6 @@ install(FILES ${PROJECT_BINARY_DIR}/FentraCosmologyConfig.cmake
               ${PROJECT_BINARY_DIR}/FentraCosmologyConfigVersion.cmake
         DESTINATION ${config_dir})
 
+file(RELATIVE_PATH FENTRA_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 configure_file(cmake/fentracosmology.pc.in ${PROJECT_BINARY_DIR}/fentracosmology.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/fentracosmology.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

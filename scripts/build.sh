@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Configures and builds one of the project's build trees:
+#   scripts/build.sh mpich     build/mpich    (default: MPICH)
+#   scripts/build.sh openmpi   build/openmpi  (Open MPI)
+#   scripts/build.sh asan      build/asan     (MPICH, AddressSanitizer + UndefinedBehaviorSanitizer)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+config=${1:-mpich}
+case "$config" in
+  mpich)   mpi=mpich;   extra=() ;;
+  openmpi) mpi=openmpi; extra=() ;;
+  asan)    mpi=mpich;   extra=(-DFENTRA_SANITIZE=ON) ;;
+  *) echo "usage: $0 [mpich|openmpi|asan]" >&2; exit 2 ;;
+esac
+
+# Both MPI implementations are installed side by side; name the one to use explicitly.
+cmake -S . -B "build/$config" \
+  -DMPI_CXX_COMPILER="/usr/bin/mpicxx.$mpi" \
+  -DMPIEXEC_EXECUTABLE="/usr/bin/mpiexec.$mpi" \
+  "${extra[@]}" >/dev/null
+cmake --build "build/$config" -j "$(nproc)"
