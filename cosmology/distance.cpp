@@ -51,26 +51,58 @@ distance_form select_form(int distance_type, int curvature_sign, double omega_k)
   }
 }
 
-struct distance_converter {
-  distance_form form;
+// The distance of one element from its line-of-sight comoving distance v and r = 1 + z;
+// x is the curvature length. The form is a template argument, so the element loop has no
+// branch on it.
+template <distance_form Form>
+double distance_of(double v, double r, double scale, double x) {
+  switch (Form) {
+    case distance_form::comoving: return scale * v;
+    case distance_form::over_r: return scale * v / r;
+    case distance_form::times_r: return scale * v * r;
+    case distance_form::sine_over_r: return scale * x * std::sin(v / x) / r;
+    case distance_form::sine_times_r: return scale * x * std::sin(v / x) * r;
+    case distance_form::hyperbolic_over_r: return scale * x * std::sinh(v / x) / r;
+    case distance_form::hyperbolic_times_r: return scale * x * std::sinh(v / x) * r;
+    case distance_form::unscaled: break;
+  }
+  return v;
+}
+
+struct conversion {
+  const distance_table& table;
+  double chi_today;         // comoving distance to a = 1 in table units
   double scale;             // 1, or 1/h for Mpc
   double curvature_length;  // X = c / (100 sqrt|Omega_k|), h^-1 Mpc
-
-  double operator()(double v, double r) const {
-    const double x = curvature_length;
-    switch (form) {
-      case distance_form::comoving: return scale * v;
-      case distance_form::over_r: return scale * v / r;
-      case distance_form::times_r: return scale * v * r;
-      case distance_form::sine_over_r: return scale * x * std::sin(v / x) / r;
-      case distance_form::sine_times_r: return scale * x * std::sin(v / x) * r;
-      case distance_form::hyperbolic_over_r: return scale * x * std::sinh(v / x) / r;
-      case distance_form::hyperbolic_times_r: return scale * x * std::sinh(v / x) * r;
-      case distance_form::unscaled: break;
-    }
-    return v;
-  }
 };
+
+// Replaces every redshift by its distance; invalid redshifts become NaN.
+template <distance_form Form>
+void convert_all(std::vector<double>& values, const conversion& c) {
+  for (double& value : values) {
+    if (!valid_redshift(value)) {
+      value = nan_value;
+      continue;
+    }
+    const double r = 1.0 + value;
+    value = distance_of<Form>(c.chi_today - c.table.at(1.0 / r), r, c.scale, c.curvature_length);
+  }
+}
+
+void convert_all(distance_form form, std::vector<double>& values, const conversion& c) {
+  switch (form) {
+    case distance_form::comoving: return convert_all<distance_form::comoving>(values, c);
+    case distance_form::over_r: return convert_all<distance_form::over_r>(values, c);
+    case distance_form::times_r: return convert_all<distance_form::times_r>(values, c);
+    case distance_form::sine_over_r: return convert_all<distance_form::sine_over_r>(values, c);
+    case distance_form::sine_times_r: return convert_all<distance_form::sine_times_r>(values, c);
+    case distance_form::hyperbolic_over_r:
+      return convert_all<distance_form::hyperbolic_over_r>(values, c);
+    case distance_form::hyperbolic_times_r:
+      return convert_all<distance_form::hyperbolic_times_r>(values, c);
+    case distance_form::unscaled: return convert_all<distance_form::unscaled>(values, c);
+  }
+}
 
 struct redshift_range {
   double lowest;
@@ -143,19 +175,10 @@ Attribute* cosmology::redshift_to_distance(Attribute& z, int distance_type, int 
     std::vector<double> values = read_redshifts(z, range);
     const scale_factor_grid grid = grid_for(valid_range(host_min, host_max, values));
     const distance_table table(*this, grid.a_min, grid.a_max);
-    const double chi_today = table.at(1.0);
-
     const double omega_k = (1.0 - omega_matter) - omega_lambda;
-    const distance_converter convert{select_form(distance_type, curvature_sign, omega_k), scale,
-                                     300000.0 / (100.0 * std::sqrt(std::fabs(omega_k)))};
-    for (double& value : values) {
-      if (!valid_redshift(value)) {
-        value = nan_value;
-        continue;
-      }
-      const double r = 1.0 + value;
-      value = convert(chi_today - table.at(1.0 / r), r);
-    }
+    const conversion c{table, table.at(1.0), scale,
+                       300000.0 / (100.0 * std::sqrt(std::fabs(omega_k)))};
+    convert_all(select_form(distance_type, curvature_sign, omega_k), values, c);
     if (!range.empty()) result->put<double>(range.first, range.last, values.data());
   }
   MPI_Barrier(FENTRA_COMM);

@@ -32,13 +32,9 @@ class Attribute {
 
   // An independent copy of the array; same name, type and Context pointer. Copying an
   // attribute without a value gives one without a value, with no MPI call.
-  Attribute(const Attribute& other) : data(nullptr), name(other.name), context(other.context),
-                                      type(other.type) {
-    if (other.data != nullptr) {
-      Attribute_Array copy(*other.data);
-      set_attribute(copy);
-    }
-  }
+  Attribute(const Attribute& other)
+      : data(other.data != nullptr ? new Attribute_Array(*other.data) : nullptr),
+        name(other.name), context(other.context), type(other.type) {}
 
   // Takes over the other attribute's array; the other is left without a value.
   Attribute(Attribute&& other) noexcept
@@ -120,7 +116,9 @@ Attribute::Attribute(int n, T value) : data(nullptr), context(nullptr), type(fin
   local.da_fill(value);
   context = new Context(std::vector<double>(1, 0.0), std::vector<double>(1, 1.0),
                         std::vector<int>(1, n), nullptr);
-  set_attribute(Attribute_Array(local));
+  // The filled array itself becomes the value: the same result as holding a copy of it,
+  // without a second array and the collective window creations that copying costs.
+  data = new Attribute_Array(std::move(local));
 }
 
 #endif
