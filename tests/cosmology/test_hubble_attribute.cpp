@@ -1,1 +1,140 @@
 #include <gtest/gtest.h>
+#include <mpi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cosmology/cosmology.h"
+#include "framework/attribute/attribute_queries.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// A 1-D attribute holding `values`; every rank writes the range it owns.
+template <class T>
+Attribute make_attribute(const std::vector<T>& values, const std::string& name = "") {
+  Attribute a(static_cast<int>(values.size()), T(0));
+  a.name = name;
+  const std::vector<int> own = attribute_distribution_index(a, fentra_test::rank());
+  if (own[1] >= own[0]) {
+    std::vector<T> part(values.begin() + own[0], values.begin() + own[1] + 1);
+    a.put<T>(own[0], own[1], part.data());
+  }
+  MPI_Barrier(MPI_COMM_WORLD);
+  return a;
+}
+
+// Every element of a 1-D attribute, on every rank: each rank reads its own range, then
+// the ranges are gathered.
+template <class T>
+std::vector<T> read_all(const Attribute& a) {
+  const int ranks = fentra_test::size();
+  std::vector<int> bytes(ranks, 0), offsets(ranks, 0);
+  for (int p = 0; p < ranks; ++p) {
+    const std::vector<int> r = attribute_distribution_index(a, p);
+    const int count = std::max(0, r[1] - r[0] + 1);
+    bytes[p] = count * static_cast<int>(sizeof(T));
+    offsets[p] = count > 0 ? r[0] * static_cast<int>(sizeof(T)) : 0;
+  }
+  const int me = fentra_test::rank();
+  std::vector<T> mine(bytes[me] / sizeof(T));
+  if (!mine.empty()) {
+    const std::vector<int> own = attribute_distribution_index(a, me);
+    a.get<T>(own[0], own[1], mine.data());
+  }
+  std::vector<T> all(std::max(0, attribute_size(a)));
+  MPI_Allgatherv(mine.data(), bytes[me], MPI_BYTE, all.data(), bytes.data(), offsets.data(),
+                 MPI_BYTE, MPI_COMM_WORLD);
+  return all;
+}
+
+// The element-wise path differs from hubble(double) only in how a^2 and a^3 are formed
+// (pow against products): a few ulps.
+constexpr double rounding = 1e-14;
+
+TEST(HubbleAttribute, UniformInputsGiveTheKnownRates) {
+  struct row {
+    double a;
+    double expected;
+  };
+  for (const row r : {row{1.0, 100.0}, row{0.5, 170.0}}) {
+    cosmology c;
+    Attribute a = make_attribute(std::vector<double>(9, r.a));
+    Attribute h = c.hubble(a);
+    EXPECT_EQ(h.type, TYPE_DOUBLE);
+    const std::vector<double> values = read_all<double>(h);
+    ASSERT_EQ(values.size(), 9u);
+    for (double v : values) EXPECT_DOUBLE_EQ(v, r.expected) << "a = " << r.a;
+  }
+}
+
+TEST(HubbleAttribute, MixedScaleFactorsMatchTheScalarRate) {
+  const std::vector<double> scale_factors = {0.013, 0.1, 0.25, 0.5, 0.7, 1.0, 1.5, 3.0, 20.0};
+  struct model {
+    double omega_matter;
+    double omega_lambda;
+  };
+  // Flat, open, and one whose radicand turns negative for the smaller scale factors.
+  for (const model m : {model{0.27, 0.73}, model{0.3, 0.6}, model{0.1, 2.0}}) {
+    cosmology c;
+    c.omega_matter = m.omega_matter;
+    c.omega_lambda = m.omega_lambda;
+    Attribute a = make_attribute(scale_factors);
+    Attribute h = c.hubble(a);
+    const std::vector<double> values = read_all<double>(h);
+    ASSERT_EQ(values.size(), scale_factors.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const double expected = c.hubble(scale_factors[i]);
+      if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(values[i])) << "a = " << scale_factors[i];
+      } else {
+        EXPECT_NEAR(values[i], expected, rounding * expected)
+            << "Omega_m " << m.omega_matter << ", a = " << scale_factors[i];
+      }
+    }
+  }
+}
+
+TEST(HubbleAttribute, LeavesTheInputAndNoOtherArrays) {
+  const std::vector<double> scale_factors = {0.2, 0.4, 0.6, 0.8, 1.0};
+  cosmology c;
+  Attribute a = make_attribute(scale_factors, "scale_factor");
+  Context* const context = a.context;
+  const mpi_counter::snapshot before;
+  {
+    fentra_test::stderr_capture messages;
+    Attribute h = c.hubble(a);
+    EXPECT_EQ(before.windows_added(), 1) << "only the result's window may remain";
+    EXPECT_EQ(before.datatypes_added(), 0);
+    EXPECT_EQ(messages.text(), "");
+  }
+  fentra_test::expect_nothing_left(before, "after the result is released");
+  EXPECT_EQ(read_all<double>(a), scale_factors);
+  EXPECT_EQ(a.name, "scale_factor");
+  EXPECT_EQ(a.context, context);
+  EXPECT_EQ(a.type, TYPE_DOUBLE);
+}
+
+TEST(HubbleAttribute, FloatInputMatchesTheScalarRate) {
+  const std::vector<float> scale_factors = {0.05f, 0.25f, 0.5f, 1.0f, 2.0f};
+  cosmology c;
+  Attribute a = make_attribute(scale_factors);
+  Attribute h = c.hubble(a);
+  ASSERT_TRUE(h.type == TYPE_FLOAT || h.type == TYPE_DOUBLE);
+  std::vector<double> values;
+  if (h.type == TYPE_FLOAT) {
+    for (float v : read_all<float>(h)) values.push_back(v);
+  } else {
+    values = read_all<double>(h);
+  }
+  ASSERT_EQ(values.size(), scale_factors.size());
+  // A float path rounds every intermediate to float: a few float ulps.
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double expected = c.hubble(static_cast<double>(scale_factors[i]));
+    EXPECT_NEAR(values[i], expected, 1e-6 * expected) << "a = " << scale_factors[i];
+  }
+}
+
+}  // namespace
