@@ -8,47 +8,13 @@
 
 #include "cosmology/cosmology.h"
 #include "framework/attribute/attribute_queries.h"
+#include "tests/support/attribute_io.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-// A 1-D attribute holding `values`; every rank writes the range it owns.
-template <class T>
-Attribute make_attribute(const std::vector<T>& values, const std::string& name = "") {
-  Attribute a(static_cast<int>(values.size()), T(0));
-  a.name = name;
-  const std::vector<int> own = attribute_distribution_index(a, fentra_test::rank());
-  if (own[1] >= own[0]) {
-    std::vector<T> part(values.begin() + own[0], values.begin() + own[1] + 1);
-    a.put<T>(own[0], own[1], part.data());
-  }
-  MPI_Barrier(MPI_COMM_WORLD);
-  return a;
-}
-
-// Every element of a 1-D attribute, on every rank: each rank reads its own range, then
-// the ranges are gathered.
-template <class T>
-std::vector<T> read_all(const Attribute& a) {
-  const int ranks = fentra_test::size();
-  std::vector<int> bytes(ranks, 0), offsets(ranks, 0);
-  for (int p = 0; p < ranks; ++p) {
-    const std::vector<int> r = attribute_distribution_index(a, p);
-    const int count = std::max(0, r[1] - r[0] + 1);
-    bytes[p] = count * static_cast<int>(sizeof(T));
-    offsets[p] = count > 0 ? r[0] * static_cast<int>(sizeof(T)) : 0;
-  }
-  const int me = fentra_test::rank();
-  std::vector<T> mine(bytes[me] / sizeof(T));
-  if (!mine.empty()) {
-    const std::vector<int> own = attribute_distribution_index(a, me);
-    a.get<T>(own[0], own[1], mine.data());
-  }
-  std::vector<T> all(std::max(0, attribute_size(a)));
-  MPI_Allgatherv(mine.data(), bytes[me], MPI_BYTE, all.data(), bytes.data(), offsets.data(),
-                 MPI_BYTE, MPI_COMM_WORLD);
-  return all;
-}
+using fentra_test::make_attribute;
+using fentra_test::read_all;
 
 // The element-wise path differs from hubble(double) only in how a^2 and a^3 are formed
 // (pow against products): a few ulps.

@@ -12,45 +12,18 @@
 
 #include "cosmology/cosmology.h"
 #include "framework/attribute/attribute_queries.h"
+#include "tests/support/attribute_io.h"
 #include "tests/support/test_support.h"
 
 // Distances and growth factors against adaptive quadrature (GSL QAGS) of their defining
 // integrals, for flat, open and closed models and redshifts from 0 to 10.
 namespace {
 
-// A 1-D attribute holding `values`; every rank writes the range it owns.
 Attribute make_attribute(const std::vector<double>& values) {
-  Attribute a(static_cast<int>(values.size()), 0.0);
-  const std::vector<int> own = attribute_distribution_index(a, fentra_test::rank());
-  if (own[1] >= own[0]) {
-    std::vector<double> part(values.begin() + own[0], values.begin() + own[1] + 1);
-    a.put<double>(own[0], own[1], part.data());
-  }
-  MPI_Barrier(MPI_COMM_WORLD);
-  return a;
+  return fentra_test::make_attribute(values);
 }
 
-// Every element of a 1-D attribute of doubles, on every rank: each rank reads its own
-// range, then the ranges are gathered.
-std::vector<double> read_all(const Attribute& a) {
-  const int ranks = fentra_test::size();
-  std::vector<int> counts(ranks, 0), offsets(ranks, 0);
-  for (int p = 0; p < ranks; ++p) {
-    const std::vector<int> r = attribute_distribution_index(a, p);
-    counts[p] = std::max(0, r[1] - r[0] + 1);
-    offsets[p] = counts[p] > 0 ? r[0] : 0;
-  }
-  const int me = fentra_test::rank();
-  std::vector<double> mine(counts[me]);
-  if (!mine.empty()) {
-    const std::vector<int> own = attribute_distribution_index(a, me);
-    a.get<double>(own[0], own[1], mine.data());
-  }
-  std::vector<double> all(std::max(0, attribute_size(a)));
-  MPI_Allgatherv(mine.data(), counts[me], MPI_DOUBLE, all.data(), counts.data(), offsets.data(),
-                 MPI_DOUBLE, MPI_COMM_WORLD);
-  return all;
-}
+std::vector<double> read_all(const Attribute& a) { return fentra_test::read_all<double>(a); }
 
 // E(a) = H(a)/H0, written out here rather than taken from the library.
 double expansion(double a, double om, double ol) {
