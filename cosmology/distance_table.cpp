@@ -1,7 +1,7 @@
 #include "cosmology/distance_table.h"
 
 distance_table::distance_table(const cosmology& model, double a_min, double a_max)
-    : a_min_(a_min), step_((a_max - a_min) / (size - 1)), inverse_step_(1.0 / step_) {
+    : a_min_(a_min), step_((a_max - a_min) / (size - 1)) {
   const double l = 300000.0 * step_;
   entries_[0] = 0.5 * l / (a_min * a_min * model.hubble(a_min) + 0.01);
   double midpoint = a_min + step_ / 2;

@@ -18,7 +18,7 @@ class distance_table {
   // Linear interpolation at scale factor x. The index is kept inside the table, so a
   // scale factor at or just beyond either end extrapolates from the end bin.
   double at(double x) const {
-    const double p = (x - a_min_) * inverse_step_;
+    const double p = (x - a_min_) / step_;
     int i = 0;
     if (p >= size - 2)
       i = size - 2;
@@ -31,7 +31,6 @@ class distance_table {
  private:
   double a_min_;
   double step_;
-  double inverse_step_;
   std::array<double, size> entries_;
 };
 

@@ -19,9 +19,10 @@ double growth_table::at_redshift(double z) const {
   if (std::isnan(z) || z == -1.0) return std::numeric_limits<double>::quiet_NaN();
   const double a = 1.0 / (1.0 + z);
   const double p = a / step;
-  // Decided on the double before any conversion, so no out-of-range value is truncated.
+  // Decided on the double before any conversion, so no out-of-range value is truncated:
+  // p >= 10000 truncates above 9999, p <= -1 truncates below 0.
   if (p >= last) return entries_[last];
-  if (p < 0) return entries_[0];
+  if (p <= -1) return entries_[0];
   const int u = static_cast<int>(p);
   const double f = (a - u * step) / step;
   return (1.0 - f) * entries_[u] + f * entries_[u + 1];

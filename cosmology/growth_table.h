@@ -15,7 +15,8 @@ class growth_table {
   explicit growth_table(const cosmology& model);
 
   // D at redshift z by linear interpolation. z <= 0 (a >= 1) gives today's value, z < -1
-  // (a < 0) gives 0, and NaN or z = -1 (no finite scale factor) give NaN.
+  // (a < 0) gives 0 (the interpolation towards entry 1 for -0.0001 < a < 0 aside), and NaN
+  // or z = -1 (no finite scale factor) give NaN.
   double at_redshift(double z) const;
 
  private:

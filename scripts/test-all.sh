@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 export ASAN_OPTIONS=detect_leaks=0  # the MPI stacks leak by design
-jobs=$(( $(nproc) > 2 ? $(nproc) / 2 : 1 ))
+jobs=$(( $(nproc) >= 8 ? $(nproc) / 4 : 1 ))  # MPI ranks busy-poll: keep the machine from being oversubscribed
 
 status=0
 for config in mpich openmpi asan; do

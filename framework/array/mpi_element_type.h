@@ -15,7 +15,7 @@ template <MPI_Datatype (*Predefined)()>
 struct mpi_predefined_element {
   static constexpr bool is_derived = false;
   static MPI_Datatype create() { return Predefined(); }
-  static void release(MPI_Datatype& type) { type = MPI_DATATYPE_NULL; }
+  static void release(MPI_Datatype&) {}
 };
 
 template <int NDoubles>

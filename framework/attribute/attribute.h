@@ -74,7 +74,7 @@ class Attribute {
   // Holds a copy of value from now on; type follows the held array.
   void set_attribute(const Attribute_Array& value) {
     if (data == nullptr) data = new Attribute_Array();
-    *data = value;
+    assign_attribute_array(*data, value);
     type = held_type(value);
   }
 

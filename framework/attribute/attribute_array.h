@@ -48,4 +48,13 @@ inline Attribute_Data_Type held_type(const Attribute_Array& value) {
   return boost::apply_visitor(Attribute_type_visitor(), value);
 }
 
+// target = value with the array semantics of da<T>: the same alternative is assigned
+// (a local copy when the shapes match); another alternative first releases the held array
+// and then copies value's array in, so the two never exist at once.
+inline void assign_attribute_array(Attribute_Array& target, const Attribute_Array& value) {
+  if (target.which() != value.which())
+    boost::apply_visitor([](auto& held) { held.da_free(); }, target);
+  target = value;
+}
+
 #endif

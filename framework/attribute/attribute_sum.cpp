@@ -21,7 +21,7 @@ Attribute operator+(Attribute& a, Attribute& b) {
   Attribute c;
   if (!operands_hold_values(a, &b)) return c;
   Attribute_Array w;
-  w = *b.data;  // an independent copy of the second operand
+  assign_attribute_array(w, *b.data);  // an independent copy of the second operand
   {
     Attribute_Array r = boost::apply_visitor(Attribute_plusII_visitor(), *a.data, w);
     c.set_attribute(r);

@@ -14,7 +14,7 @@ da<T>::da() {
 
 template <class T>
 da<T>::da(const da& source) {
-  if (source.da_dims[0] != 0) {
+  if (!source.da_dims.empty() && source.da_dims[0] != 0) {
     da_internal_create(source.da_dims, source.da_comm, 0);
     da_create(source.da_dims, source.da_comm, 0);
     da_copy_local_from(source);
@@ -34,12 +34,15 @@ da<T>::da(da&& source) noexcept
       da_last_slab(source.da_last_slab),
       da_extra_slabs(source.da_extra_slabs),
       da_reserved(source.da_reserved),
-      da_dims(source.da_dims),
+      da_dims(std::move(source.da_dims)),
       da_comm(source.da_comm),
       da_datatype(source.da_datatype),
       da_win(source.da_win),
       da_data(source.da_data) {
-  // The source keeps its shape but no longer owns anything: releasing it is a no-op.
+  // The source owns nothing and holds no elements: releasing it makes no MPI call, and
+  // copying or assigning from or to it behaves as for an array of dimensions (0).
+  source.da_total_size = 0;
+  source.da_local_slabs = 0;
   source.da_last_slab = nullptr;
   source.da_datatype = MPI_DATATYPE_NULL;
   source.da_win = MPI_WIN_NULL;

@@ -14,7 +14,7 @@ da<P> make_result_like(const std::vector<int>& dims, MPI_Comm comm) {
 template <class P>
 void set_local_zero(da<P>& result) {
   const int n = result.da_local_count();
-  for (int i = 0; i < n; ++i) result.da_set(i, P{});
+  for (int i = 0; i < n; ++i) result.da_data[i] = P{};
 }
 
 template <class P>
@@ -34,9 +34,17 @@ da<typename promote_trait<T, U>::T_promote> da<T>::operator+(const da<U>& v) con
   da<P> result = make_result_like<P>(da_dims, da_comm);
   if constexpr (array_sum_defined<T, U>) {
     if (da_dims == v.da_get_dimensions()) {
+      // Local index i names the same element in both operands only when they are split
+      // alike; the bound is checked once, so the loop itself reads and writes plain memory.
       const int n = da_local_count();
-      for (int i = 0; i < n; ++i)
-        result.da_set(i, form_element<P, second_operand::array>(da_data[i], v.da_get_access(i)));
+      if (v.da_local_count() != n) {
+        set_local_zero(result);
+        fentra_report("Error: you are trying to add two da distributed differently!");
+        return result;
+      }
+      const U* other = v.da_data;
+      P* out = result.da_data;
+      for (int i = 0; i < n; ++i) out[i] = form_element<P, second_operand::array>(da_data[i], other[i]);
     } else {
       set_local_zero(result);
       fentra_report("Error: you are trying to add two da with different dimensions!");
@@ -55,8 +63,8 @@ da<typename promote_trait<T, U>::T_promote> da<T>::operator+(U s) const {
   da<P> result = make_result_like<P>(da_dims, da_comm);
   if constexpr (number_sum_defined<T, U>) {
     const int n = da_local_count();
-    for (int i = 0; i < n; ++i)
-      result.da_set(i, form_element<P, second_operand::number>(da_data[i], s));
+    P* out = result.da_data;
+    for (int i = 0; i < n; ++i) out[i] = form_element<P, second_operand::number>(da_data[i], s);
   } else {
     report_not_defined(result);
   }
