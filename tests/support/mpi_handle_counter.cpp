@@ -1,6 +1,7 @@
 #include "mpi_handle_counter.h"
 
 #include <mpi.h>
+#include <sched.h>
 
 namespace {
 long windows = 0;
@@ -14,6 +15,19 @@ int counted(int result) {
 int created_type(int result) {
   ++datatypes;
   return counted(result);
+}
+
+// Completes a nonblocking collective, giving the processor away between polls. Test runs
+// put more ranks than cores on a machine, and a rank that spins inside a blocking
+// collective keeps the ranks it waits for from running.
+int wait_yielding(MPI_Request* request) {
+  int done = 0;
+  int result = MPI_SUCCESS;
+  while (!done && result == MPI_SUCCESS) {
+    result = PMPI_Test(request, &done, MPI_STATUS_IGNORE);
+    if (!done) sched_yield();
+  }
+  return result;
 }
 }  // namespace
 
@@ -100,11 +114,17 @@ int MPI_Put(const void* origin, int origin_count, MPI_Datatype origin_type, int 
                           target_count, target_type, win));
 }
 
-int MPI_Barrier(MPI_Comm comm) { return counted(PMPI_Barrier(comm)); }
+int MPI_Barrier(MPI_Comm comm) {
+  MPI_Request request;
+  PMPI_Ibarrier(comm, &request);
+  return counted(wait_yielding(&request));
+}
 
 int MPI_Allreduce(const void* sendbuf, void* recvbuf, int count, MPI_Datatype type, MPI_Op op,
                   MPI_Comm comm) {
-  return counted(PMPI_Allreduce(sendbuf, recvbuf, count, type, op, comm));
+  MPI_Request request;
+  PMPI_Iallreduce(sendbuf, recvbuf, count, type, op, comm, &request);
+  return counted(wait_yielding(&request));
 }
 
 int MPI_Finalized(int* flag) { return counted(PMPI_Finalized(flag)); }

@@ -4,7 +4,8 @@
 // Test-only PMPI layer: the test executable defines the MPI functions below and forwards
 // them to PMPI_*, counting live windows and live derived datatypes (counted at their
 // constructors, not at commit) and every call the library makes. The executable exports
-// them, so calls made inside the shared libraries are counted too.
+// them, so calls made inside the shared libraries are counted too. Barriers and
+// reductions wait by polling and yielding, so oversubscribed ranks do not starve each other.
 namespace mpi_counter {
 
 long live_windows();

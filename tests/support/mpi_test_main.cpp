@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <mpi.h>
 
+#include <sched.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -40,7 +42,12 @@ class rank_result_reducer : public testing::EmptyTestEventListener {
   void OnTestEnd(const testing::TestInfo& info) override {
     int failed = info.result()->Failed() ? 1 : 0;
     std::vector<int> all(world_size(), 0);
-    MPI_Gather(&failed, 1, MPI_INT, all.data(), 1, MPI_INT, 0, MPI_COMM_WORLD);
+    MPI_Request request;
+    MPI_Igather(&failed, 1, MPI_INT, all.data(), 1, MPI_INT, 0, MPI_COMM_WORLD, &request);
+    for (int done = 0; !done;) {  // yield while waiting: test runs oversubscribe the cores
+      MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+      if (!done) sched_yield();
+    }
     if (world_rank() != 0) return;
     std::string ranks;
     for (std::size_t r = 0; r < all.size(); ++r)
