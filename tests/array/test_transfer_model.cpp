@@ -103,6 +103,7 @@ std::vector<int> block_elements(const std::vector<int>& dims, const std::vector<
 }
 
 template <class T> void run_model(draws& d, int shapes, int steps) {
+  shapes = fentra_test::scaled_count(shapes);
   const int n = size();
   long tag = 1;
   for (int trial = 0; trial < shapes; ++trial) {

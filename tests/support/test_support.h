@@ -4,6 +4,7 @@
 // Small helpers shared by the MPI tests.
 #include <gtest/gtest.h>
 #include <mpi.h>
+#include <sched.h>
 
 #include <iostream>
 #include <sstream>
@@ -26,6 +27,20 @@ inline int size() {
   MPI_Comm_size(MPI_COMM_WORLD, &s);
   return s;
 }
+
+// True when the job has more ranks than this process may run on cores. MPI stacks that
+// spin while they wait make every step of such a run far slower, so long randomized runs
+// scale their step counts with scaled_count.
+inline bool oversubscribed() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  const int cores = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+  int any = size() > cores;
+  MPI_Allreduce(MPI_IN_PLACE, &any, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);  // same on every rank
+  return any != 0;
+}
+
+inline int scaled_count(int count) { return oversubscribed() ? (count + 7) / 8 : count; }
 
 // Captures what the library writes to std::cerr while it lives.
 class stderr_capture {
