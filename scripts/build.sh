@@ -3,6 +3,7 @@
 #   scripts/build.sh mpich     build/mpich    (default: MPICH)
 #   scripts/build.sh openmpi   build/openmpi  (Open MPI)
 #   scripts/build.sh asan      build/asan     (MPICH, AddressSanitizer + UndefinedBehaviorSanitizer)
+# Further arguments go to cmake, e.g. -DFENTRA_TEST_RANKS="1;3;4".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,5 +19,5 @@ esac
 cmake -S . -B "build/$config" \
   -DMPI_CXX_COMPILER="/usr/bin/mpicxx.$mpi" \
   -DMPIEXEC_EXECUTABLE="/usr/bin/mpiexec.$mpi" \
-  "${extra[@]}" >/dev/null
+  "${extra[@]}" "${@:2}" >/dev/null
 cmake --build "build/$config" -j "$(nproc)"

@@ -6,12 +6,20 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 export ASAN_OPTIONS=detect_leaks=0  # the MPI stacks leak by design
-jobs=$(( $(nproc) >= 8 ? $(nproc) / 4 : 1 ))  # MPI ranks busy-poll: keep the machine from being oversubscribed
+jobs=$(nproc)  # each MPI test claims as many processors as it has ranks
+
+# MPICH's ranks spin while they wait, so a job with more ranks than cores runs far slower.
+# On a small machine the sanitizer build runs at up to 4 ranks; MPICH and Open MPI always
+# run every registered rank count.
+asan_ranks="1;2;3;4;7"
+[ "$(nproc)" -ge 8 ] || asan_ranks="1;2;3;4"
 
 status=0
 for config in mpich openmpi asan; do
   echo "=== $config ==="
-  scripts/build.sh "$config"
+  ranks="1;2;3;4;7"
+  [ "$config" = asan ] && ranks=$asan_ranks
+  scripts/build.sh "$config" -DFENTRA_TEST_RANKS="$ranks"
   ctest --test-dir "build/$config" --output-on-failure -j "$jobs" || status=1
 done
 exit $status

@@ -8,27 +8,15 @@
 #include <vector>
 
 #include "framework/attribute/attribute.h"
+#include "tests/support/element_values.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using fentra_test::stderr_capture;
 
-// A distinct value for every global element index and element type.
-template <class T> T value_at(int g);
-template <> double value_at<double>(int g) { return 0.5 + g; }
-template <> float value_at<float>(int g) { return 1.0f + 0.25f * g; }
-template <> int value_at<int>(int g) { return 3 * g - 7; }
-template <> char value_at<char>(int g) { return static_cast<char>('a' + g % 26); }
-template <> Vector2 value_at<Vector2>(int g) { return {1.0 * g, -0.5 * g}; }
-template <> Vector3 value_at<Vector3>(int g) { return {1.0 * g, g + 0.5, -2.0 * g}; }
-template <> fftw_complex value_at<fftw_complex>(int g) { return {1.0 * g, 1.0 - g}; }
-
-int product(const std::vector<int>& dims) {
-  int p = 1;
-  for (int d : dims) p *= d;
-  return p;
-}
+using fentra_test::product;
+using fentra_test::value_at;
 
 // Collective: an array on FENTRA_COMM whose element g holds value_at<T>(g). Each rank
 // writes its own elements in local memory.
