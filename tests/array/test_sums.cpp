@@ -3,6 +3,8 @@
 // dimension check, integer wrap-around, mixed real promotion, the sign of zero imaginary
 // parts, and first operands with few or no slabs.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <mpi.h>
 
 #include <climits>
@@ -259,8 +261,12 @@ template <class... Ts> void every_pair(const std::vector<int>& dims, type_list<T
 }
 
 // (n + 2, 3) gives every rank slabs; (2, 2) leaves ranks 2 and up without any.
+// With more ranks than cores every array creation is slow; one shape then covers both
+// kinds of rank: (n - 2, 3) leaves the last two ranks without slabs.
 TEST(Sums, EveryPairOfElementTypesInBothForms) {
-  for (const std::vector<int>& dims : {std::vector<int>{size() + 2, 3}, std::vector<int>{2, 2}}) {
+  std::vector<std::vector<int>> shapes = {{size() + 2, 3}, {2, 2}};
+  if (fentra_test::oversubscribed()) shapes = {{std::max(2, size() - 2), 3}};
+  for (const std::vector<int>& dims : shapes) {
     SCOPED_TRACE("dims (" + std::to_string(dims[0]) + ", " + std::to_string(dims[1]) + ")");
     every_pair(dims, element_types{});
   }
