@@ -20,6 +20,10 @@ for config in mpich openmpi asan; do
   ranks="1;2;3;4;7"
   [ "$config" = asan ] && ranks=$asan_ranks
   scripts/build.sh "$config" -DFENTRA_TEST_RANKS="$ranks"
-  ctest --test-dir "build/$config" --output-on-failure -j "$jobs" || status=1
+  # Open MPI jobs started side by side stall each other (seen here: 1.5 s alone, over
+  # 100 s next to six others), so its tests run one at a time.
+  config_jobs=$jobs
+  [ "$config" = openmpi ] && config_jobs=1
+  ctest --test-dir "build/$config" --output-on-failure -j "$config_jobs" || status=1
 done
 exit $status
