@@ -24,13 +24,7 @@ Vector3 value_at<Vector3>(int global, int salt) {
   return {static_cast<double>(global), static_cast<double>(salt), -0.5 * global};
 }
 
-template <class T>
-int window_bytes(const da<T>& a) {
-  MPI_Aint* size = nullptr;
-  int flag = 0;
-  MPI_Win_get_attr(a.da_win, MPI_WIN_SIZE, &size, &flag);
-  return flag ? static_cast<int>(*size) : -1;
-}
+using fentra_test::window_bytes;
 
 template <class T>
 int first_local_element(const da<T>& a) {

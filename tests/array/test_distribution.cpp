@@ -174,13 +174,7 @@ TEST(SlabDistribution, RanksOutsideTheCommunicatorHoldNothing) {
 
 // ---- Real arrays on MPI_COMM_WORLD at the run's rank count ----
 
-template <class T>
-int window_bytes(const da<T>& a) {
-  MPI_Aint* size = nullptr;
-  int flag = 0;
-  MPI_Win_get_attr(a.da_win, MPI_WIN_SIZE, &size, &flag);
-  return flag ? static_cast<int>(*size) : -1;
-}
+using fentra_test::window_bytes;
 
 template <class T>
 int window_disp_unit(const da<T>& a) {

@@ -12,6 +12,7 @@
 
 #include "framework/attribute/attribute_sum.h"
 #include "tests/support/element_values.h"
+#include "tests/support/attribute_io.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -34,15 +35,7 @@ Attribute make_attribute(const std::vector<int>& dims, const std::string& name =
   return a;
 }
 
-// Collective read of all n elements on every rank, kept apart from writes by barriers.
-template <class T>
-std::vector<T> read_all(const Attribute& a, int n) {
-  std::vector<T> out(n, T{});
-  MPI_Barrier(MPI_COMM_WORLD);
-  if (n > 0) a.get<T>(0, n - 1, out.data());
-  MPI_Barrier(MPI_COMM_WORLD);
-  return out;
-}
+using fentra_test::read_all;
 
 struct dims_visitor : boost::static_visitor<std::vector<int>> {
   template <class T>

@@ -52,6 +52,15 @@ std::vector<T> read_all(const Attribute& a) {
   return all;
 }
 
+// The first n elements (n = the element count in every use), on every rank.
+template <class T>
+std::vector<T> read_all(const Attribute& a, int n) {
+  MPI_Barrier(MPI_COMM_WORLD);  // kept apart from earlier writes
+  std::vector<T> all = read_all<T>(a);
+  all.resize(std::max(n, 0), T{});
+  return all;
+}
+
 }  // namespace fentra_test
 
 #endif

@@ -64,6 +64,15 @@ class stderr_capture {
   std::streambuf* previous_;
 };
 
+// Size in bytes of the window of this rank's storage, or -1 when MPI does not say.
+template <class Array>
+int window_bytes(const Array& a) {
+  MPI_Aint* size = nullptr;
+  int flag = 0;
+  MPI_Win_get_attr(a.da_win, MPI_WIN_SIZE, &size, &flag);
+  return flag ? static_cast<int>(*size) : -1;
+}
+
 // Fails the current test on this rank if windows or derived datatypes were added since
 // the snapshot was taken.
 inline void expect_nothing_left(const mpi_counter::snapshot& before, const char* what = "") {
