@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/array/da.h"
+#include "tests/support/element_values.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -110,14 +111,7 @@ const int promoted_bytes[7][7] = {
     {16, 16, 16, 24, 16, 16, 16},  // fftw_complex
 };
 
-template <class T> constexpr int index_of = -1;
-template <> constexpr int index_of<double> = 0;
-template <> constexpr int index_of<float> = 1;
-template <> constexpr int index_of<int> = 2;
-template <> constexpr int index_of<Vector3> = 3;
-template <> constexpr int index_of<char> = 4;
-template <> constexpr int index_of<Vector2> = 5;
-template <> constexpr int index_of<fftw_complex> = 6;
+using fentra_test::index_of;
 
 template <class... Ts> struct type_list {};
 using all_types = type_list<double, float, int, Vector3, char, Vector2, fftw_complex>;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/array/da.h"
+#include "tests/support/element_values.h"
 #include "tests/support/test_support.h"
 
 using fentra_test::rank;
@@ -27,14 +28,7 @@ const std::vector<std::string> not_defined_lines{
 const std::vector<std::string> mismatch_lines{
     "Error: you are trying to add two da with different dimensions!"};
 
-template <class T> constexpr int index_of = -1;
-template <> constexpr int index_of<double> = 0;
-template <> constexpr int index_of<float> = 1;
-template <> constexpr int index_of<int> = 2;
-template <> constexpr int index_of<Vector3> = 3;
-template <> constexpr int index_of<char> = 4;
-template <> constexpr int index_of<Vector2> = 5;
-template <> constexpr int index_of<fftw_complex> = 6;
+using fentra_test::index_of;
 const char* const names[7] = {"double", "float",   "int",         "Vector3",
                               "char",   "Vector2", "fftw_complex"};
 
