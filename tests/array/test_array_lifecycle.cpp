@@ -9,21 +9,13 @@
 
 #include "framework/array/da.h"
 #include "host/fentra_comm.h"
+#include "tests/support/element_values.h"
+#include "tests/support/messages.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-template <class T>
-T value_at(int global, int salt);
-template <>
-double value_at<double>(int global, int salt) {
-  return global + 0.25 + 1000.0 * salt;
-}
-template <>
-Vector3 value_at<Vector3>(int global, int salt) {
-  return {static_cast<double>(global), static_cast<double>(salt), -0.5 * global};
-}
-
+using fentra_test::value_at;
 using fentra_test::window_bytes;
 
 template <class T>
@@ -182,7 +174,7 @@ TEST_F(ArrayLifecycle, SelfAssignmentReportsAndChangesNothing) {
   const mpi_counter::snapshot s;
   a = alias;
   EXPECT_EQ(s.calls_made(), 0);
-  EXPECT_EQ(capture.text(), "what am i doing?\n");
+  EXPECT_EQ(capture.text(), fentra_test::messages::self_assignment + "\n");
   EXPECT_EQ(a.da_win, win);
   EXPECT_EQ(a.da_data, data);
   EXPECT_EQ(a.da_get_dimensions(), (std::vector<int>{5, 2}));

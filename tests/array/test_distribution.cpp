@@ -11,30 +11,12 @@
 
 #include "framework/array/da.h"
 #include "host/fentra_comm.h"
+#include "tests/support/block_rule.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-// Independent model of the rule: hand the slabs out one rank after the other, the first
-// d0 % n ranks taking one more; the last rank then also holds the extra slabs.
-struct layout_model {
-  std::vector<int> count;  // share of the first dimension, extra slabs not counted
-  std::vector<int> first;
-  std::vector<int> last;
-
-  layout_model(int d0, int n, int extra) {
-    int next = 0;
-    for (int k = 0; k < n; ++k) {
-      int c = 0;
-      for (int s = k; s < d0; s += n) ++c;  // slab s goes to the s-th rank in a round
-      count.push_back(c);
-      first.push_back(next);
-      next += c;
-      last.push_back(next - 1);
-    }
-    last.back() += extra;
-  }
-};
+using fentra_test::block_rule;
 
 std::vector<int> table_of(int d0, int n, int extra) {
   std::vector<int> table(n, INT_MIN);
@@ -103,9 +85,9 @@ TEST(SlabDistribution, InvariantsOverManyShapes) {
       for (int extra = 0; extra <= 2; ++extra)
         for (int per_slab : {0, 1, 3}) {
           SCOPED_TRACE(describe(d0, n, extra) + " per_slab=" + std::to_string(per_slab));
-          const layout_model model(d0, n, extra);
+          const block_rule model({d0}, n, extra);
           const std::vector<int> table = table_of(d0, n, extra);
-          EXPECT_EQ(table, model.last);
+          EXPECT_EQ(table, model.last_slabs());
           EXPECT_EQ(table.back(), d0 - 1 + extra);
 
           const slab_distribution view(table.data(), n, per_slab);
@@ -115,8 +97,8 @@ TEST(SlabDistribution, InvariantsOverManyShapes) {
           int expected_first = 0;
           for (int k = 0; k < n; ++k) {
             const int local = slab_distribution::local_slabs(d0, n, k);
-            EXPECT_EQ(local, model.count[k]) << "rank " << k;
-            EXPECT_LE(model.count[0] - local, 1);
+            EXPECT_EQ(local, model.share(k)) << "rank " << k;
+            EXPECT_LE(model.share(0) - local, 1);
             if (k > 0) {
               EXPECT_LE(table[k - 1], table[k]);
             }
@@ -192,16 +174,14 @@ void check_created_layout(const std::vector<int>& dims, int extra) {
                std::to_string(dims[0]) + " n_dims=" + std::to_string(dims.size()) +
                " extra=" + std::to_string(extra));
   const int total = std::accumulate(dims.begin(), dims.end(), 1, std::multiplies<int>());
-  int per_slab = 1;
-  for (std::size_t i = 1; i < dims.size(); ++i) per_slab *= dims[i];
-  if (dims[0] == 0) per_slab = 0;
-  const layout_model model(dims[0], n, extra);
+  const block_rule model(dims, n, extra);
+  const int per_slab = model.per_slab();
 
   da<T> a;
   a.da_create(dims, MPI_COMM_WORLD, extra);
   EXPECT_EQ(a.da_total_size, total);
   EXPECT_EQ(a.da_size(), total);
-  EXPECT_EQ(a.da_local_slabs, model.count[me]);
+  EXPECT_EQ(a.da_local_slabs, model.share(me));
   EXPECT_EQ(a.da_n_dims, static_cast<int>(dims.size()));
   EXPECT_EQ(a.da_n_ranks, n);
   EXPECT_EQ(a.da_element_size, static_cast<int>(sizeof(T)));
@@ -212,10 +192,10 @@ void check_created_layout(const std::vector<int>& dims, int extra) {
   EXPECT_EQ(a.da_get_dimensions(), dims);
   EXPECT_TRUE(a.da_comm == MPI_COMM_WORLD);
   ASSERT_NE(a.da_last_slab, nullptr);  // same on every rank: all ranks take the same path
-  EXPECT_EQ(std::vector<int>(a.da_last_slab, a.da_last_slab + n), model.last);
+  EXPECT_EQ(std::vector<int>(a.da_last_slab, a.da_last_slab + n), model.last_slabs());
 
   // Storage: this rank's slabs, plus the extra ones on the last rank, one element per unit.
-  const int stored_slabs = model.count[me] + (me == n - 1 ? extra : 0);
+  const int stored_slabs = model.share(me) + (me == n - 1 ? extra : 0);
   EXPECT_EQ(window_bytes(a), stored_slabs * per_slab * static_cast<int>(sizeof(T)));
   EXPECT_EQ(window_disp_unit(a), static_cast<int>(sizeof(T)));
 
@@ -223,12 +203,12 @@ void check_created_layout(const std::vector<int>& dims, int extra) {
     SCOPED_TRACE("rank " + std::to_string(k));
     int first = -99, last = -99;
     a.da_distribution(k, &first, &last);
-    EXPECT_EQ(first, model.first[k]);
-    EXPECT_EQ(last, model.last[k]);
-    EXPECT_EQ(a.da_distribution(k), (std::vector<int>{model.first[k], model.last[k]}));
+    EXPECT_EQ(first, model.slabs(k).first);
+    EXPECT_EQ(last, model.slabs(k).last);
+    EXPECT_EQ(a.da_distribution(k), (std::vector<int>{model.slabs(k).first, model.slabs(k).last}));
     a.da_distribution_index(k, &first, &last);
-    EXPECT_EQ(first, per_slab * model.first[k]);
-    EXPECT_EQ(last, per_slab * (model.last[k] + 1) - 1);
+    EXPECT_EQ(first, per_slab * model.slabs(k).first);
+    EXPECT_EQ(last, per_slab * (model.slabs(k).last + 1) - 1);
     EXPECT_EQ(a.da_distribution_index(k), (std::vector<int>{first, last}));
   }
 }

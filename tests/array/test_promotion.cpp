@@ -99,8 +99,6 @@ PROMOTES_WITH_NUMBER(cplx, cplx, cplx);
 // Bytes of one element of each type, in the order double, float, int, Vector3, char,
 // Vector2, fftw_complex, and the bytes of the promoted element of every pair, rows first
 // operand, from the table above.
-const char* const names[7] = {"double", "float",   "int",         "Vector3",
-                              "char",   "Vector2", "fftw_complex"};
 const int promoted_bytes[7][7] = {
     {8, 8, 8, 24, 8, 16, 16},      // double
     {8, 4, 4, 24, 4, 16, 16},      // float
@@ -113,8 +111,9 @@ const int promoted_bytes[7][7] = {
 
 using fentra_test::index_of;
 
-template <class... Ts> struct type_list {};
-using all_types = type_list<double, float, int, Vector3, char, Vector2, fftw_complex>;
+using fentra_test::element_types;
+using fentra_test::type_list;
+using fentra_test::type_name;
 
 struct sum_record {
   std::string pair;
@@ -130,7 +129,7 @@ template <class T, class U> void sum_pair(std::vector<sum_record>& out) {
   v.da_create({3, 2}, MPI_COMM_WORLD, 0);
   fentra_test::stderr_capture quiet;  // the pairs without a sum report so
   const auto r = u + v;
-  out.push_back({std::string(names[index_of<T>]) + " + " + names[index_of<U>], r.da_element_size,
+  out.push_back({type_name<T>() + " + " + type_name<U>(), r.da_element_size,
                  promoted_bytes[index_of<T>][index_of<U>], r.da_size()});
 }
 
@@ -145,7 +144,7 @@ template <class... Ts> std::vector<sum_record> sum_all(type_list<Ts...> types) {
 }
 
 TEST(Promotion, EverySumMakesAnArrayOfThePromotedElementType) {
-  const std::vector<sum_record> records = sum_all(all_types{});
+  const std::vector<sum_record> records = sum_all(element_types{});
   ASSERT_EQ(records.size(), 49u);
   for (const sum_record& r : records) {
     EXPECT_EQ(r.element_bytes, r.expected_bytes) << r.pair;

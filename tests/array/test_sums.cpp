@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "framework/array/da.h"
+#include "tests/support/block_rule.h"
 #include "tests/support/element_values.h"
+#include "tests/support/messages.h"
 #include "tests/support/test_support.h"
 
 using fentra_test::rank;
@@ -23,14 +25,14 @@ using fentra_test::size;
 
 namespace {
 
-const std::vector<std::string> not_defined_lines{
-    "SUM NOT DEFINED FOR THESE TWO TYPES; Nothing done", "If you typed z=x+y what you got is z=0"};
-const std::vector<std::string> mismatch_lines{
-    "Error: you are trying to add two da with different dimensions!"};
+const std::vector<std::string>& not_defined_lines = fentra_test::messages::sum_not_defined;
+const std::vector<std::string> mismatch_lines{fentra_test::messages::different_dimensions};
 
+using fentra_test::element_types;
 using fentra_test::index_of;
-const char* const names[7] = {"double", "float",   "int",         "Vector3",
-                              "char",   "Vector2", "fftw_complex"};
+using fentra_test::number_types;
+using fentra_test::type_list;
+using fentra_test::type_name;
 
 // Which pairs are summed element by element; rows first operand, columns second, both in
 // the order double, float, int, Vector3, char, Vector2, fftw_complex.
@@ -53,18 +55,12 @@ fftw_complex cx(double re, double im) {
 }
 
 // Operand elements by global index; salt tells the two operands apart. Every other complex
-// element has a negative-zero imaginary part.
-template <class T> T operand(int g, int salt);
-template <> double operand<double>(int g, int salt) { return 1.5 * g + salt + 0.25; }
-template <> float operand<float>(int g, int salt) { return 0.5f * g + salt; }
-template <> int operand<int>(int g, int salt) { return 3 * g - 7 + salt; }
-template <> char operand<char>(int g, int salt) { return static_cast<char>('a' + (g + salt) % 20); }
-template <> Vector2 operand<Vector2>(int g, int salt) { return {g + 0.5 * salt, -0.5 * g}; }
-template <> Vector3 operand<Vector3>(int g, int salt) {
-  return {double(g), g + 0.25, salt - g * 1.0};
-}
-template <> fftw_complex operand<fftw_complex>(int g, int salt) {
-  return cx(g + 0.5 * salt, g % 2 == 0 ? -0.0 : 0.75 * g);
+// element has a negative-zero imaginary part, for the sign rules of the complex sums.
+template <class T> T operand(int g, int salt) {
+  if constexpr (std::is_same<T, fftw_complex>::value)
+    return cx(g + 0.5 * salt, g % 2 == 0 ? -0.0 : 0.75 * g);
+  else
+    return fentra_test::value_at<T>(g, salt);
 }
 
 // The numbers added in the number form.
@@ -143,29 +139,20 @@ P expected_element(const A& a, const B& b, bool second_is_array) {
 
 // ---- Arrays of the test ----
 
-// First global element and element count of this rank, from the block rule.
-struct local_part {
-  int first;
-  int count;
-};
-local_part local_part_of(const std::vector<int>& dims) {
-  const int n = size(), k = rank();
-  int per_slab = 1;
-  for (std::size_t i = 1; i < dims.size(); ++i) per_slab *= dims[i];
-  const int q = dims[0] / n, r = dims[0] % n;
-  const int first_slab = k * q + (k < r ? k : r);
-  return {first_slab * per_slab, (q + (k < r ? 1 : 0)) * per_slab};
+// This rank's share of an array of dims, from the block rule.
+fentra_test::span local_part_of(const std::vector<int>& dims) {
+  return fentra_test::block_rule(dims, size()).share_elements(rank());
 }
 
 template <class T> void make(da<T>& a, const std::vector<int>& dims, int salt) {
   a.da_create(dims, MPI_COMM_WORLD, 0);
-  const local_part mine = local_part_of(dims);
-  for (int i = 0; i < mine.count; ++i) a.da_set(i, operand<T>(mine.first + i, salt));
+  const fentra_test::span mine = local_part_of(dims);
+  for (int i = 0; i < mine.count(); ++i) a.da_set(i, operand<T>(mine.first + i, salt));
 }
 
 template <class T> std::vector<T> local_elements(const da<T>& a) {
   std::vector<T> out;
-  const int count = local_part_of(a.da_get_dimensions()).count;
+  const int count = local_part_of(a.da_get_dimensions()).count();
   for (int i = 0; i < count; ++i) out.push_back(a.da_get_access(i));
   return out;
 }
@@ -190,7 +177,7 @@ template <class P, class T> void expect_laid_out_like(const da<P>& r, const da<T
 template <class T, class U> void check_array_pair(const std::vector<int>& dims) {
   using P = typename promote_trait<T, U>::T_promote;
   const bool computed = array_pair_computed[index_of<T>][index_of<U>] == 'y';
-  SCOPED_TRACE(std::string("da<") + names[index_of<T>] + "> + da<" + names[index_of<U>] + ">");
+  SCOPED_TRACE("da<" + type_name<T>() + "> + da<" + type_name<U>() + ">");
   da<T> u;
   make(u, dims, 0);
   da<U> v;
@@ -218,7 +205,7 @@ template <class T, class U> void check_array_pair(const std::vector<int>& dims) 
 template <class T, class U> void check_number_pair(const std::vector<int>& dims) {
   using P = typename promote_trait<T, U>::T_promote;
   const bool computed = number_pair_computed[index_of<T>][number_column<U>] == 'y';
-  SCOPED_TRACE(std::string("da<") + names[index_of<T>] + "> + " + names[index_of<U>]);
+  SCOPED_TRACE("da<" + type_name<T>() + "> + " + type_name<U>());
   da<T> u;
   make(u, dims, 0);
   const std::vector<T> u_before = local_elements(u);
@@ -238,10 +225,6 @@ template <class T, class U> void check_number_pair(const std::vector<int>& dims)
   fentra_test::expect_nothing_left(before, "after the sum");
   EXPECT_TRUE(all_same(local_elements(u), u_before)) << "operand changed";
 }
-
-template <class... Ts> struct type_list {};
-using element_types = type_list<double, float, int, Vector3, char, Vector2, fftw_complex>;
-using number_types = type_list<double, float, int, fftw_complex>;
 
 template <class T, class... Us> void array_row(const std::vector<int>& dims, type_list<Us...>) {
   (check_array_pair<T, Us>(dims), ...);
@@ -337,7 +320,7 @@ TEST(Sums, ArraysOfDifferentDimensionsGiveZerosShapedLikeTheFirst) {
 // Fills this rank's share of a fresh array of dims with one value.
 template <class T> void make_filled(da<T>& a, const std::vector<int>& dims, T value) {
   a.da_create(dims, MPI_COMM_WORLD, 0);
-  const int count = local_part_of(dims).count;
+  const int count = local_part_of(dims).count();
   for (int i = 0; i < count; ++i) a.da_set(i, value);
 }
 

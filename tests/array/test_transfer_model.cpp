@@ -10,9 +10,12 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/array/da.h"
+#include "tests/support/block_rule.h"
+#include "tests/support/element_values.h"
 #include "tests/support/test_support.h"
 
 using fentra_test::rank;
@@ -37,26 +40,16 @@ class draws {
   std::uint64_t state_;
 };
 
-template <class T> T value_of(long n);
-template <> double value_of<double>(long n) { return n * 0.5 + 0.25; }
-template <> int value_of<int>(long n) { return static_cast<int>(n * 13 - 5); }
-template <> float value_of<float>(long n) { return static_cast<float>(n % 100000) + 0.75f; }
-template <> char value_of<char>(long n) { return static_cast<char>(n % 251); }
-template <> Vector2 value_of<Vector2>(long n) { return {n + 0.5, -double(n)}; }
-template <> Vector3 value_of<Vector3>(long n) { return {double(n), -0.5 * n, n + 0.125}; }
-template <> fftw_complex value_of<fftw_complex>(long n) {
-  fftw_complex c;
-  c.re = double(n);
-  c.im = -0.25 * n;
-  return c;
-}
+using fentra_test::value_at;
+
+// The order of the sweep fixes the draws each element type gets.
+using transfer_order =
+    fentra_test::type_list<double, float, int, char, Vector2, Vector3, fftw_complex>;
 
 struct model_shape {
   std::vector<int> dims;
   int extra;
   std::vector<int> starts;  // first global element of each rank, then one past the end
-  int per_slab;
-  int size;  // elements without the extra slabs
   int end() const { return starts.back(); }
   std::string text() const {
     std::ostringstream o;
@@ -74,15 +67,9 @@ model_shape draw_shape(draws& d) {
   s.dims.push_back(d.between(1, 2 * n + 2));  // often fewer slabs than ranks at 7 ranks
   for (int i = 1; i < n_dims; ++i) s.dims.push_back(d.between(1, 4));
   s.extra = d.below(3) == 0 ? d.between(1, 2) : 0;
-  s.per_slab = 1;
-  for (int i = 1; i < n_dims; ++i) s.per_slab *= s.dims[i];
-  s.size = s.per_slab * s.dims[0];
-  int slab = 0;
-  for (int k = 0; k < n; ++k) {
-    s.starts.push_back(slab * s.per_slab);
-    slab += s.dims[0] / n + (k < s.dims[0] % n ? 1 : 0);
-  }
-  s.starts.push_back((slab + s.extra) * s.per_slab);
+  const fentra_test::block_rule rule(s.dims, n, s.extra);
+  for (int k = 0; k < n; ++k) s.starts.push_back(rule.elements(k).first);
+  s.starts.push_back(rule.element_end());
   return s;
 }
 
@@ -112,7 +99,7 @@ template <class T> void run_model(draws& d, int shapes, int steps) {
     da<T> a;
     a.da_create(s.dims, MPI_COMM_WORLD, s.extra);
     std::vector<T> model(s.end());
-    for (int g = 0; g < s.end(); ++g) model[g] = value_of<T>(tag++);
+    for (int g = 0; g < s.end(); ++g) model[g] = value_at<T>(tag++);
     const int mine = s.starts[rank()], mine_end = s.starts[rank() + 1];
     for (int g = mine; g < mine_end; ++g) a.da_set(g - mine, model[g]);
     MPI_Barrier(MPI_COMM_WORLD);
@@ -136,7 +123,7 @@ template <class T> void run_model(draws& d, int shapes, int steps) {
       }
       const bool via_putF = as_block && d.below(2) == 0;
       std::vector<T> buffer(targets.size());
-      for (T& v : buffer) v = value_of<T>(tag++);
+      for (T& v : buffer) v = value_at<T>(tag++);
       if (rank() == writer) {
         int result = 0;
         if (!as_block)
@@ -154,7 +141,7 @@ template <class T> void run_model(draws& d, int shapes, int steps) {
       const int read_first = d.below(s.end());
       const int read_last = d.between(read_first, s.end() - 1);
       if (rank() == reader) {
-        std::vector<T> got(read_last - read_first + 1, value_of<T>(-1));
+        std::vector<T> got(read_last - read_first + 1, value_at<T>(-1));
         EXPECT_EQ(a.da_get(read_first, read_last, got.data()), 0);
         const std::vector<T> expected(model.begin() + read_first, model.begin() + read_last + 1);
         EXPECT_EQ(got, expected) << "step " << step << ": rank " << reader << " read " << read_first
@@ -169,37 +156,22 @@ template <class T> void run_model(draws& d, int shapes, int steps) {
   }
 }
 
+// Shapes and steps per element type: the most for double, where a fault shows first.
+template <class T> constexpr int model_shapes = 30;
+template <> constexpr int model_shapes<double> = 60;
+template <> constexpr int model_shapes<float> = 20;
+template <> constexpr int model_shapes<char> = 20;
+template <> constexpr int model_shapes<Vector2> = 20;
+template <class T> constexpr int model_steps = std::is_same<T, double>::value ? 40 : 30;
+
 TEST(TransferModel, RandomRangesAndBlocksMatchASerialModel) {
   mpi_counter::snapshot start;
   draws d(0x5EEDF00Dull);
-  {
-    SCOPED_TRACE("double");
-    run_model<double>(d, 60, 40);
-  }
-  {
-    SCOPED_TRACE("float");
-    run_model<float>(d, 20, 30);
-  }
-  {
-    SCOPED_TRACE("int");
-    run_model<int>(d, 30, 30);
-  }
-  {
-    SCOPED_TRACE("char");
-    run_model<char>(d, 20, 30);
-  }
-  {
-    SCOPED_TRACE("Vector2");
-    run_model<Vector2>(d, 20, 30);
-  }
-  {
-    SCOPED_TRACE("Vector3");
-    run_model<Vector3>(d, 30, 30);
-  }
-  {
-    SCOPED_TRACE("fftw_complex");
-    run_model<fftw_complex>(d, 30, 30);
-  }
+  fentra_test::for_each_type(transfer_order{}, [&d](auto element) {
+    using T = decltype(element);
+    SCOPED_TRACE(fentra_test::type_name<T>());
+    run_model<T>(d, model_shapes<T>, model_steps<T>);
+  });
   fentra_test::expect_nothing_left(start);
 }
 

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "framework/array/da.h"
+#include "tests/support/block_rule.h"
+#include "tests/support/element_values.h"
+#include "tests/support/messages.h"
 #include "tests/support/test_support.h"
 
 using fentra_test::rank;
@@ -18,44 +21,16 @@ using fentra_test::size;
 
 namespace {
 
-// A value per integer, different for nearby integers, for every element type.
-template <class T> T value_of(long n);
-template <> double value_of<double>(long n) { return n + 0.25; }
-template <> float value_of<float>(long n) { return static_cast<float>(n) + 0.5f; }
-template <> int value_of<int>(long n) { return static_cast<int>(7 * n - 3); }
-template <> char value_of<char>(long n) { return static_cast<char>(33 + (n % 90 + 90) % 90); }
-template <> Vector2 value_of<Vector2>(long n) { return {double(n), -n - 0.5}; }
-template <> Vector3 value_of<Vector3>(long n) { return {double(n), n + 0.125, -double(n)}; }
-template <> fftw_complex value_of<fftw_complex>(long n) {
-  fftw_complex c;
-  c.re = n + 0.5;
-  c.im = -double(n);
-  return c;
-}
+using fentra_test::value_at;
 
 // Limits of a block; spelled out so that braces never pick the element-range overload.
 using lim = std::vector<int>;
 
-struct range {
-  int first;
-  int last;
-  int count() const { return last - first + 1; }
-};
+using range = fentra_test::span;
 
-// The global element range of every rank, from the block rule: q = d0 / n slabs each, the
-// first d0 % n ranks one more, the extra slabs on the last rank.
+// The global element range of every rank, extra slabs included.
 std::vector<range> element_ranges(const std::vector<int>& dims, int extra) {
-  const int n = size();
-  int per_slab = 1;
-  for (std::size_t i = 1; i < dims.size(); ++i) per_slab *= dims[i];
-  std::vector<range> out;
-  int next_slab = 0;
-  for (int k = 0; k < n; ++k) {
-    int slabs = dims[0] / n + (k < dims[0] % n ? 1 : 0) + (k == n - 1 ? extra : 0);
-    out.push_back({next_slab * per_slab, (next_slab + slabs) * per_slab - 1});
-    next_slab += slabs;
-  }
-  return out;
+  return fentra_test::block_rule(dims, size(), extra).all_elements();
 }
 
 // Lock epochs a transfer of [first, last] needs: one per rank holding part of it.
@@ -86,7 +61,7 @@ template <class T> struct test_array {
 
   // Sets this rank's storage (extra slabs included) without MPI and the model on every rank.
   void seed(long tag) {
-    for (int g = 0; g < end(); ++g) model[g] = value_of<T>(tag + g);
+    for (int g = 0; g < end(); ++g) model[g] = value_at<T>(tag + g);
     for (int g = mine().first; g <= mine().last; ++g) a.da_set(g - mine().first, model[g]);
     MPI_Barrier(MPI_COMM_WORLD);
   }
@@ -163,7 +138,7 @@ TYPED_TEST(Transfers, RangesGoToTheirOwnersOneEpochEachInRankOrder) {
       const int reader = (writer + 1) % n;
       const int expected_calls = 3 * epochs(t.layout, r.first, r.last);  // lock, transfer, unlock
       std::vector<T> buffer(r.count());
-      for (int i = 0; i < r.count(); ++i) buffer[i] = value_of<T>(1000 * (long(c) + 1) + i);
+      for (int i = 0; i < r.count(); ++i) buffer[i] = value_at<T>(1000 * (long(c) + 1) + i);
       if (rank() == writer) {
         mpi_counter::snapshot calls;
         EXPECT_EQ(t.a.da_put(r.first, r.last, buffer.data()), 0);
@@ -172,7 +147,7 @@ TYPED_TEST(Transfers, RangesGoToTheirOwnersOneEpochEachInRankOrder) {
       std::copy(buffer.begin(), buffer.end(), t.model.begin() + r.first);
       MPI_Barrier(MPI_COMM_WORLD);
       if (rank() == reader) {
-        std::vector<T> got(r.count(), value_of<T>(-7));
+        std::vector<T> got(r.count(), value_at<T>(-7));
         mpi_counter::snapshot calls;
         EXPECT_EQ(t.a.da_get(r.first, r.last, got.data()), 0);
         EXPECT_EQ(calls.calls_made(), expected_calls) << "get by rank " << reader;
@@ -192,7 +167,7 @@ TYPED_TEST(Transfers, BlockOfTheTenByFourExampleLandsOnItsSlabs) {
   auto put_block = [&](std::vector<int> l, std::vector<int> u, long tag) {
     const int rows = u[0] - l[0] + 1, cols = u[1] - l[1] + 1;
     std::vector<T> buffer(rows * cols);
-    for (int i = 0; i < rows * cols; ++i) buffer[i] = value_of<T>(tag + i);
+    for (int i = 0; i < rows * cols; ++i) buffer[i] = value_at<T>(tag + i);
     for (int i = 0; i < rows; ++i)
       for (int j = 0; j < cols; ++j) t.model[(l[0] + i) * 4 + l[1] + j] = buffer[i * cols + j];
     long calls_made = 0;
@@ -236,7 +211,7 @@ TYPED_TEST(Transfers, OneDimensionalBlockWritesWhatTheRangeWrites) {
   for (std::size_t c = 0; c < cases.size(); ++c) {
     const range r = cases[c];
     std::vector<T> buffer(r.count());
-    for (int i = 0; i < r.count(); ++i) buffer[i] = value_of<T>(50 * (long(c) + 1) + i);
+    for (int i = 0; i < r.count(); ++i) buffer[i] = value_at<T>(50 * (long(c) + 1) + i);
     if (rank() == static_cast<int>(c) % n) {
       EXPECT_EQ(by_block.a.da_put(lim{r.first}, lim{r.last}, buffer.data()), 0);
       EXPECT_EQ(by_range.a.da_put(r.first, r.last, buffer.data()), 0);
@@ -252,7 +227,7 @@ TYPED_TEST(Transfers, OneDimensionalBlockWritesWhatTheRangeWrites) {
 TYPED_TEST(Transfers, FillSetsEveryElementAndLeavesTheExtraSlabs) {
   using T = TypeParam;
   const int n = size();
-  const T v = value_of<T>(4242);
+  const T v = value_at<T>(4242);
   const std::vector<shape> shapes{{{2 * n + 1, 3}, 2, "(2n+1, 3) with 2 extra slabs"},
                                   {{2, 2}, 1, "(2, 2) with an extra slab"},
                                   {{5}, 0, "(5)"}};
@@ -265,7 +240,7 @@ TYPED_TEST(Transfers, FillSetsEveryElementAndLeavesTheExtraSlabs) {
     for (int g = 0; g < t.a.da_size(); ++g) t.model[g] = v;
     t.expect_storage("after da_fill");
     if (rank() == n - 1) {
-      std::vector<T> all(t.a.da_size(), value_of<T>(-1));
+      std::vector<T> all(t.a.da_size(), value_at<T>(-1));
       EXPECT_EQ(t.a.da_get(0, t.a.da_size() - 1, all.data()), 0);
       EXPECT_EQ(all, std::vector<T>(t.a.da_size(), v));
     }
@@ -290,16 +265,15 @@ TEST(TransferRejections, EachBadInputHasItsMessageResultAndNoMpiCall) {
     double* b = buffer.data();
     da<double>& a = t.a;
 
-    const std::string inverted = "ERROR in da_put:lower limit larger than upper limit ";
-    const std::string get_outside = "ERROR in da_get:element range outside the array";
-    const std::string put_outside = "ERROR in da_put:element range outside the array";
-    const std::string lengths = "ERROR in da_put:the size of lower and upper limit vectors differ";
-    const std::string dims =
-        "ERROR in da_put:size of lower and/or of upper limit vector differ from the number of "
-        "dimensions of the array";
-    const std::string block_outside = "ERROR in da_put:block limits outside the array";
-    const std::string access = "ERROR in da_get_access:local index outside this rank's storage";
-    const std::string set = "ERROR in da_set:local index outside this rank's storage";
+    namespace m = fentra_test::messages;
+    const std::string& inverted = m::inverted_limits;
+    const std::string& get_outside = m::get_outside;
+    const std::string& put_outside = m::put_outside;
+    const std::string& lengths = m::limit_lengths_differ;
+    const std::string& dims = m::limit_lengths_not_dims;
+    const std::string& block_outside = m::block_outside;
+    const std::string& access = m::access_outside;
+    const std::string& set = m::set_outside;
 
     struct rejection {
       std::string what;

@@ -8,50 +8,27 @@
 #include <vector>
 
 #include "framework/attribute/attribute.h"
+#include "tests/support/attribute_io.h"
 #include "tests/support/element_values.h"
+#include "tests/support/messages.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using fentra_test::stderr_capture;
 
+using fentra_test::is_composite;
 using fentra_test::product;
+using fentra_test::read_all;
+using fentra_test::shaped_array;
 using fentra_test::value_at;
-
-// Collective: an array on FENTRA_COMM whose element g holds value_at<T>(g). Each rank
-// writes its own elements in local memory.
-template <class T>
-Attribute_Array make_array(const std::vector<int>& dims) {
-  da<T> array;
-  array.da_create(dims, FENTRA_COMM, 0);
-  const int first = array.da_distribution_index(array.da_rank)[0];
-  for (int i = 0; i < array.da_local_count(); ++i) array.da_data[i] = value_at<T>(first + i);
-  return Attribute_Array(std::move(array));
-}
-
-// Collective: every rank reads all n elements. The barriers keep the reads apart from the
-// local writes before and any writes after.
-template <class T>
-std::vector<T> read_all(const Attribute& a, int n, T fill = T{}) {
-  std::vector<T> out(n, fill);
-  MPI_Barrier(MPI_COMM_WORLD);
-  if (n > 0) {
-    EXPECT_EQ(a.get<T>(0, n - 1, out.data()), 1);
-  }
-  MPI_Barrier(MPI_COMM_WORLD);
-  return out;
-}
+namespace messages = fentra_test::messages;
 
 template <class T>
 void expect_values(const Attribute& a, int n, const std::string& what) {
   const std::vector<T> got = read_all<T>(a, n);
   for (int g = 0; g < n; ++g) EXPECT_EQ(got[g], value_at<T>(g)) << what << " element " << g;
 }
-
-template <class T>
-constexpr bool is_composite =
-    std::is_same<T, Vector2>::value || std::is_same<T, Vector3>::value ||
-    std::is_same<T, fftw_complex>::value;
 
 // ---- Value constructor ----
 
@@ -161,7 +138,7 @@ TEST(AttributeCopy, CopiesMultiDimensionalCompositeElements) {
   const mpi_counter::snapshot before;
   {
     Attribute source;
-    source.set_attribute(make_array<Vector3>(dims));
+    source.set_attribute(shaped_array<Vector3>(dims));
     Attribute copy(source);
     EXPECT_EQ(copy.type, TYPE_VECTOR3);
     EXPECT_EQ(boost::get<da<Vector3>>(*copy.data).da_get_dimensions(), dims);
@@ -287,7 +264,7 @@ void set_and_check(Attribute& a, const std::vector<int>& dims, Attribute_Data_Ty
   Context* context = a.context;
   stderr_capture err;
   {
-    Attribute_Array value = make_array<T>(dims);
+    Attribute_Array value = shaped_array<T>(dims);
     a.set_attribute(value);
     EXPECT_NE(a.data, &value);
     // Change the value given; the attribute must not follow.
@@ -375,14 +352,13 @@ void expect_mismatch(Attribute& a, int n, const std::string& what) {
   {
     stderr_capture err;
     EXPECT_EQ(a.get<Asked>(0, n - 1, buffer.data()), 1);
-    EXPECT_EQ(err.lines(),
-              std::vector<std::string>{"WARNING: attribute not returned. Type mismatch"});
+    EXPECT_EQ(err.lines(), std::vector<std::string>{messages::not_returned});
   }
   for (int g = 0; g < n; ++g) EXPECT_EQ(buffer[g], sentinel) << "buffer changed at " << g;
   {
     stderr_capture err;
     EXPECT_EQ(a.put<Asked>(0, n - 1, buffer.data()), 0);
-    EXPECT_EQ(err.lines(), std::vector<std::string>{"WARNING: attribute not set. Type mismatch"});
+    EXPECT_EQ(err.lines(), std::vector<std::string>{messages::not_set});
   }
 }
 
@@ -397,7 +373,7 @@ TEST(AttributeGetPut, TypeMismatchWarnsAndTransfersNothing) {
   }
   {
     Attribute a;
-    a.set_attribute(make_array<double>(dims));
+    a.set_attribute(shaped_array<double>(dims));
     expect_mismatch<float>(a, n, "double attribute, float access");
     expect_mismatch<int>(a, n, "double attribute, int access");
     expect_mismatch<fftw_complex>(a, n, "double attribute, fftw_complex access");
@@ -405,14 +381,14 @@ TEST(AttributeGetPut, TypeMismatchWarnsAndTransfersNothing) {
   }
   {
     Attribute a;
-    a.set_attribute(make_array<Vector3>(dims));
+    a.set_attribute(shaped_array<Vector3>(dims));
     expect_mismatch<Vector2>(a, n, "Vector3 attribute, Vector2 access");
     expect_mismatch<double>(a, n, "Vector3 attribute, double access");
     expect_values<Vector3>(a, n, "Vector3 attribute after mismatches");
   }
   {
     Attribute a;
-    a.set_attribute(make_array<char>(dims));
+    a.set_attribute(shaped_array<char>(dims));
     expect_mismatch<int>(a, n, "char attribute, int access");
     expect_values<char>(a, n, "char attribute after mismatches");
   }
@@ -468,7 +444,7 @@ TEST(AttributeWindows, OnlyLivingAttributesHoldWindows) {
     EXPECT_EQ(before.windows_added(), 2);
     c.set_attribute(*a.data);
     EXPECT_EQ(before.windows_added(), 3);
-    c.set_attribute(make_array<fftw_complex>({3}));
+    c.set_attribute(shaped_array<fftw_complex>({3}));
     EXPECT_EQ(before.windows_added(), 3);
     EXPECT_EQ(before.datatypes_added(), 1);
     delete b;

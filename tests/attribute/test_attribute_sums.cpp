@@ -13,29 +13,24 @@
 #include "framework/attribute/attribute_sum.h"
 #include "tests/support/element_values.h"
 #include "tests/support/attribute_io.h"
+#include "tests/support/messages.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using fentra_test::stderr_capture;
 
+using fentra_test::element_types;
+using fentra_test::index_of;
+using fentra_test::is_composite;
+using fentra_test::number_types;
 using fentra_test::product;
-using fentra_test::value_at;
-
-// Collective: an attribute holding a da<T> on FENTRA_COMM whose element g is value_at<T>(g).
-template <class T>
-Attribute make_attribute(const std::vector<int>& dims, const std::string& name = "") {
-  da<T> array;
-  array.da_create(dims, FENTRA_COMM, 0);
-  const int first = array.da_distribution_index(array.da_rank)[0];
-  for (int i = 0; i < array.da_local_count(); ++i) array.da_data[i] = value_at<T>(first + i);
-  Attribute a;
-  a.set_attribute(Attribute_Array(std::move(array)));
-  a.name = name;
-  return a;
-}
-
 using fentra_test::read_all;
+using fentra_test::shaped_attribute;
+using fentra_test::tag_of;
+using fentra_test::type_list;
+using fentra_test::value_at;
+namespace messages = fentra_test::messages;
 
 struct dims_visitor : boost::static_visitor<std::vector<int>> {
   template <class T>
@@ -44,38 +39,8 @@ struct dims_visitor : boost::static_visitor<std::vector<int>> {
   }
 };
 
-// The tag and variant index of each element type, written out here independently of the
-// library's own mapping.
-template <class P>
-constexpr Attribute_Data_Type tag_of() {
-  if constexpr (std::is_same<P, int>::value) return TYPE_INT;
-  else if constexpr (std::is_same<P, float>::value) return TYPE_FLOAT;
-  else if constexpr (std::is_same<P, double>::value) return TYPE_DOUBLE;
-  else if constexpr (std::is_same<P, char>::value) return TYPE_CHAR;
-  else if constexpr (std::is_same<P, fftw_complex>::value) return TYPE_FFTW_COMPLEX;
-  else if constexpr (std::is_same<P, Vector2>::value) return TYPE_VECTOR2;
-  else return TYPE_VECTOR3;
-}
-
-template <class P>
-constexpr int index_of() {
-  if constexpr (std::is_same<P, double>::value) return 0;
-  else if constexpr (std::is_same<P, float>::value) return 1;
-  else if constexpr (std::is_same<P, int>::value) return 2;
-  else if constexpr (std::is_same<P, Vector3>::value) return 3;
-  else if constexpr (std::is_same<P, char>::value) return 4;
-  else if constexpr (std::is_same<P, Vector2>::value) return 5;
-  else return 6;
-}
-
-template <class P>
-constexpr bool is_composite = std::is_same<P, Vector2>::value || std::is_same<P, Vector3>::value ||
-                              std::is_same<P, fftw_complex>::value;
-
-const std::vector<std::string> not_defined = {"SUM NOT DEFINED FOR THESE TWO TYPES; Nothing done",
-                                              "If you typed z=x+y what you got is z=0"};
-const std::vector<std::string> other_dimensions = {
-    "Error: you are trying to add two da with different dimensions!"};
+const std::vector<std::string>& not_defined = messages::sum_not_defined;
+const std::vector<std::string> other_dimensions = {messages::different_dimensions};
 
 // ---- The documented cases, as a table ----
 
@@ -107,17 +72,17 @@ std::vector<sum_case> documented_cases() {
   const std::vector<int> grid = {n, 3};
   const int cells = product(grid);
   std::vector<sum_case> cases;
-  cases.push_back({"double + 2.0", [=] { return make_attribute<double>(line); }, nullptr, 2.0,
+  cases.push_back({"double + 2.0", [=] { return shaped_attribute<double>(line); }, nullptr, 2.0,
                    TYPE_DOUBLE, 0, line, {},
                    elements_are<double>(n, [](int g) { return value_at<double>(g) + 2.0; }), 0});
-  cases.push_back({"int + double number", [=] { return make_attribute<int>(line); }, nullptr, 1.5,
+  cases.push_back({"int + double number", [=] { return shaped_attribute<int>(line); }, nullptr, 1.5,
                    TYPE_DOUBLE, 0, line, {},
                    elements_are<double>(n, [](int g) { return value_at<int>(g) + 1.5; }), 0});
-  cases.push_back({"char + int number", [=] { return make_attribute<char>(line); }, nullptr, 4,
+  cases.push_back({"char + int number", [=] { return shaped_attribute<char>(line); }, nullptr, 4,
                    TYPE_INT, 2, line, not_defined,
                    elements_are<int>(n, [](int) { return 0; }), 0});
-  cases.push_back({"float + fftw_complex arrays", [=] { return make_attribute<float>(grid); },
-                   [=] { return make_attribute<fftw_complex>(grid); }, 0.0, TYPE_FFTW_COMPLEX, 6,
+  cases.push_back({"float + fftw_complex arrays", [=] { return shaped_attribute<float>(grid); },
+                   [=] { return shaped_attribute<fftw_complex>(grid); }, 0.0, TYPE_FFTW_COMPLEX, 6,
                    grid, {},
                    elements_are<fftw_complex>(cells, [](int g) {
                      const fftw_complex b = value_at<fftw_complex>(g);
@@ -125,29 +90,29 @@ std::vector<sum_case> documented_cases() {
                    }),
                    1});
   cases.push_back({"double arrays of different dimensions",
-                   [=] { return make_attribute<double>(grid); },
-                   [=] { return make_attribute<double>({cells}); }, 0.0, TYPE_DOUBLE, 0, grid,
+                   [=] { return shaped_attribute<double>(grid); },
+                   [=] { return shaped_attribute<double>({cells}); }, 0.0, TYPE_DOUBLE, 0, grid,
                    other_dimensions, nullptr, 0});
-  cases.push_back({"double arrays (4, 3) + (3, 4)", [] { return make_attribute<double>({4, 3}); },
-                   [] { return make_attribute<double>({3, 4}); }, 0.0, TYPE_DOUBLE, 0, {4, 3},
+  cases.push_back({"double arrays (4, 3) + (3, 4)", [] { return shaped_attribute<double>({4, 3}); },
+                   [] { return shaped_attribute<double>({3, 4}); }, 0.0, TYPE_DOUBLE, 0, {4, 3},
                    other_dimensions, nullptr, 0});
-  cases.push_back({"Vector3 + Vector2 arrays", [=] { return make_attribute<Vector3>(line); },
-                   [=] { return make_attribute<Vector2>(line); }, 0.0, TYPE_VECTOR2, 5, line,
+  cases.push_back({"Vector3 + Vector2 arrays", [=] { return shaped_attribute<Vector3>(line); },
+                   [=] { return shaped_attribute<Vector2>(line); }, 0.0, TYPE_VECTOR2, 5, line,
                    not_defined, elements_are<Vector2>(n, [](int) { return Vector2{0.0, 0.0}; }),
                    1});
-  cases.push_back({"double + int arrays", [=] { return make_attribute<double>(grid); },
-                   [=] { return make_attribute<int>(grid); }, 0.0, TYPE_DOUBLE, 0, grid, {},
+  cases.push_back({"double + int arrays", [=] { return shaped_attribute<double>(grid); },
+                   [=] { return shaped_attribute<int>(grid); }, 0.0, TYPE_DOUBLE, 0, grid, {},
                    elements_are<double>(
                        cells, [](int g) { return value_at<double>(g) + value_at<int>(g); }),
                    0});
-  cases.push_back({"Vector2 + float number", [=] { return make_attribute<Vector2>(line); },
+  cases.push_back({"Vector2 + float number", [=] { return shaped_attribute<Vector2>(line); },
                    nullptr, 0.5f, TYPE_VECTOR2, 5, line, {},
                    elements_are<Vector2>(n, [](int g) {
                      const Vector2 v = value_at<Vector2>(g);
                      return Vector2{v.x + 0.5, v.y + 0.5};
                    }),
                    1});
-  cases.push_back({"double + fftw_complex number", [=] { return make_attribute<double>(line); },
+  cases.push_back({"double + fftw_complex number", [=] { return shaped_attribute<double>(line); },
                    nullptr, fftw_complex{1.0, -3.0}, TYPE_FFTW_COMPLEX, 6, line, {},
                    elements_are<fftw_complex>(
                        n, [](int g) { return fftw_complex{value_at<double>(g) + 1.0, -3.0}; }),
@@ -193,8 +158,8 @@ TEST(AttributeSum, DocumentedCases) {
 
 TEST(AttributeSum, OperandsKeepNamesArraysAndContexts) {
   const int n = 2 * fentra_test::size() + 1;
-  Attribute a = make_attribute<double>({n}, "a");
-  Attribute b = make_attribute<int>({n}, "b");
+  Attribute a = shaped_attribute<double>({n}, "a");
+  Attribute b = shaped_attribute<int>({n}, "b");
   Attribute_Array* a_data = a.data;
   Attribute_Array* b_data = b.data;
   Context* a_context = a.context;
@@ -233,11 +198,6 @@ TEST(AttributeSum, OperandsKeepNamesArraysAndContexts) {
 
 // ---- Every pair of held types ----
 
-template <class... Ts>
-struct type_list {};
-using element_types = type_list<double, float, int, Vector3, char, Vector2, fftw_complex>;
-using number_types = type_list<double, float, int, fftw_complex>;
-
 template <class U> U number_value() { return static_cast<U>(2); }
 template <> fftw_complex number_value<fftw_complex>() { return {2.0, 1.0}; }
 
@@ -247,26 +207,26 @@ template <class T, class U, bool ByNumber>
 void check_pair() {
   using P = typename promote_trait<T, U>::T_promote;
   const std::string label = std::string(ByNumber ? "number " : "array ") +
-                            std::to_string(index_of<T>()) + "+" + std::to_string(index_of<U>());
+                            fentra_test::type_name<T>() + " + " + fentra_test::type_name<U>();
   SCOPED_TRACE(label);
   const std::vector<int> dims = {3, 2};
   const mpi_counter::snapshot before;
   {
     Attribute sum;
     {
-      Attribute a = make_attribute<T>(dims);
+      Attribute a = shaped_attribute<T>(dims);
       stderr_capture err;  // the pairs without a sum say so; not checked here
       if constexpr (ByNumber) {
         sum = a + Attribute_Scalar(number_value<U>());
       } else {
-        Attribute b = make_attribute<U>(dims);
+        Attribute b = shaped_attribute<U>(dims);
         sum = a + b;
       }
       EXPECT_EQ(err.text().find("different dimensions"), std::string::npos);
     }
-    EXPECT_EQ(sum.type, tag_of<P>());
+    EXPECT_EQ(sum.type, tag_of<P>);
     ASSERT_NE(sum.data, nullptr);
-    EXPECT_EQ(sum.data->which(), index_of<P>());
+    EXPECT_EQ(sum.data->which(), index_of<P>);
     EXPECT_EQ(boost::apply_visitor(dims_visitor(), *sum.data), dims);
     EXPECT_EQ(before.windows_added(), 1);
     EXPECT_EQ(before.datatypes_added(), is_composite<P> ? 1 : 0);
@@ -301,8 +261,7 @@ TEST(AttributeSum, EveryNumberPairGivesThePromotedType) {
 TEST(AttributeSum, OperandWithoutValueGivesResultWithoutValue) {
   Attribute held(4, 1.0);
   Attribute empty;
-  const std::vector<std::string> message = {
-      "ERROR in operator+:operand holds no value, result holds no value"};
+  const std::vector<std::string> message = {messages::operand_without_value};
   struct missing_case {
     std::string label;
     std::function<Attribute()> sum;

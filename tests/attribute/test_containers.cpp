@@ -8,20 +8,13 @@
 
 #include "framework/attribute/data.h"
 #include "framework/attribute/list.h"
+#include "tests/support/attribute_io.h"
+#include "tests/support/messages.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using fentra_test::stderr_capture;
-
-// Collective read of all n doubles on every rank, kept apart from writes by barriers.
-std::vector<double> read_all(const Attribute& a, int n) {
-  std::vector<double> out(n, -1.0);
-  MPI_Barrier(MPI_COMM_WORLD);
-  a.get<double>(0, n - 1, out.data());
-  MPI_Barrier(MPI_COMM_WORLD);
-  return out;
-}
 
 // Rank 0 writes element g = base + g into an attribute that every rank holds part of.
 void write_ramp(Attribute& a, int n, double base) {
@@ -35,11 +28,11 @@ void write_ramp(Attribute& a, int n, double base) {
 }
 
 void expect_ramp(const Attribute& a, int n, double base) {
-  const std::vector<double> got = read_all(a, n);
+  const std::vector<double> got = fentra_test::read_all<double>(a, n);
   for (int g = 0; g < n; ++g) EXPECT_EQ(got[g], base + g) << "element " << g;
 }
 
-const std::string renamed = "WARNING: Name changed but this Attribute already had a name: ";
+const std::string& renamed = fentra_test::messages::renamed;
 
 TEST(ListAddAttribute, UnnamedAttributeIsStoredSilentlyAsAnIndependentCopy) {
   const int n = fentra_test::size() + 2;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/attribute/attribute_queries.h"
+#include "tests/support/block_rule.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -45,26 +46,19 @@ void expect_same_on_every_rank(const std::vector<int>& answers) {
   EXPECT_EQ(answers, root) << "answers differ from rank 0's";
 }
 
-// Checks that the slab ranges of all ranks split d0 slabs into the block distribution
-// (the first d0 % size ranks one slab more), in rank order, and that the element ranges
-// are the slab ranges scaled by the elements per slab.
+// Checks the slab and element ranges of all ranks against the block rule for d0 slabs of
+// per_slab elements, in rank order.
 void expect_block_distribution(const Attribute& a, int d0, int per_slab) {
   const int ranks = fentra_test::size();
-  int next = 0;
+  const fentra_test::block_rule rule({d0, per_slab}, ranks);
   for (int k = 0; k < ranks; ++k) {
     SCOPED_TRACE("rank " + std::to_string(k));
-    const std::vector<int> slabs = slab_range(a, k);
-    const std::vector<int> elements = element_range(a, k);
-    ASSERT_EQ(slabs.size(), 2u);
-    ASSERT_EQ(elements.size(), 2u);
-    const int count = d0 / ranks + (k < d0 % ranks ? 1 : 0);
-    EXPECT_EQ(slabs[0], next) << "adjacent to the previous rank";
-    EXPECT_EQ(slabs[1], next + count - 1) << "first == last + 1 for a rank without slabs";
-    EXPECT_EQ(elements[0], per_slab * slabs[0]);
-    EXPECT_EQ(elements[1], per_slab * (slabs[1] + 1) - 1);
-    next += count;
+    const fentra_test::span slabs = rule.slabs(k);
+    const fentra_test::span elements = rule.elements(k);
+    EXPECT_EQ(slab_range(a, k), (std::vector<int>{slabs.first, slabs.last}))
+        << "first == last + 1 for a rank without slabs";
+    EXPECT_EQ(element_range(a, k), (std::vector<int>{elements.first, elements.last}));
   }
-  EXPECT_EQ(next, d0);
   EXPECT_EQ(element_range(a, ranks - 1)[1], d0 * per_slab - 1);
 }
 

@@ -295,7 +295,7 @@ TEST(RedshiftToDistance, SingleElementOnManyRanks) {
 TEST(RedshiftToDistance, LeavesTheInputAndOnlyTheResultsArray) {
   const std::vector<double> z = {0.2, 0.0, 3.0, 1.0, 0.6, 2.0, 0.9};
   Attribute input = make_attribute(z, "redshift");
-  Context* const context = input.context;
+  const fentra_test::input_state kept(input);
   cosmology c = model(0.3, 0.6, -1);
   const mpi_counter::snapshot before;
   Attribute* result = c.redshift_to_distance(input, 3, 0);
@@ -305,10 +305,7 @@ TEST(RedshiftToDistance, LeavesTheInputAndOnlyTheResultsArray) {
   EXPECT_EQ(result->type, TYPE_DOUBLE);
   delete result;
   fentra_test::expect_nothing_left(before, "after the result is released");
-  EXPECT_EQ(read_all<double>(input), z);
-  EXPECT_EQ(input.name, "redshift");
-  EXPECT_EQ(input.context, context);
-  EXPECT_EQ(input.type, TYPE_DOUBLE);
+  kept.expect_unchanged(input);
 }
 
 }  // namespace

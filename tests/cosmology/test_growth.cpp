@@ -10,6 +10,7 @@
 #include "cosmology/cosmology.h"
 #include "framework/attribute/attribute_queries.h"
 #include "tests/support/attribute_io.h"
+#include "tests/support/messages.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -90,6 +91,7 @@ TEST(RedshiftToGrowth, ResultIsACopyOfTheInputWithGrowthFactors) {
   cosmology c;
   const std::vector<double> z = {0.0, 0.5, 1.0, 2.0, 0.5, 3.0};
   Attribute input = make_attribute(z, "redshift");
+  const fentra_test::input_state kept(input);
   Context* const context = input.context;
   const mpi_counter::snapshot before;
   {
@@ -112,9 +114,7 @@ TEST(RedshiftToGrowth, ResultIsACopyOfTheInputWithGrowthFactors) {
     EXPECT_EQ(messages.text(), "");
   }
   fentra_test::expect_nothing_left(before, "after the result is released");
-  EXPECT_EQ(read_all<double>(input), z);
-  EXPECT_EQ(input.name, "redshift");
-  EXPECT_EQ(input.context, context);
+  kept.expect_unchanged(input);
 }
 
 TEST(RedshiftToGrowth, FloatInputIsReportedAndReturnedUnchanged) {
@@ -125,8 +125,8 @@ TEST(RedshiftToGrowth, FloatInputIsReportedAndReturnedUnchanged) {
   fentra_test::stderr_capture messages;
   Attribute d = c.redshift_to_growth(input);
   const std::vector<std::string> expected =
-      holds ? std::vector<std::string>{"WARNING: attribute not returned. Type mismatch",
-                                       "WARNING: attribute not set. Type mismatch"}
+      holds ? std::vector<std::string>{fentra_test::messages::not_returned,
+                                       fentra_test::messages::not_set}
             : std::vector<std::string>{};
   EXPECT_EQ(messages.lines(), expected);
   EXPECT_EQ(d.type, TYPE_FLOAT);

@@ -67,7 +67,7 @@ TEST(HubbleAttribute, LeavesTheInputAndNoOtherArrays) {
   const std::vector<double> scale_factors = {0.2, 0.4, 0.6, 0.8, 1.0};
   cosmology c;
   Attribute a = make_attribute(scale_factors, "scale_factor");
-  Context* const context = a.context;
+  const fentra_test::input_state kept(a);
   const mpi_counter::snapshot before;
   {
     fentra_test::stderr_capture messages;
@@ -77,10 +77,7 @@ TEST(HubbleAttribute, LeavesTheInputAndNoOtherArrays) {
     EXPECT_EQ(messages.text(), "");
   }
   fentra_test::expect_nothing_left(before, "after the result is released");
-  EXPECT_EQ(read_all<double>(a), scale_factors);
-  EXPECT_EQ(a.name, "scale_factor");
-  EXPECT_EQ(a.context, context);
-  EXPECT_EQ(a.type, TYPE_DOUBLE);
+  kept.expect_unchanged(a);
 }
 
 TEST(HubbleAttribute, FloatInputMatchesTheScalarRate) {

@@ -10,6 +10,7 @@
 #include "framework/attribute/attribute_queries.h"
 #include "framework/attribute/list.h"
 #include "tests/support/attribute_io.h"
+#include "tests/support/messages.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -39,8 +40,8 @@ std::vector<double> direct_growth(cosmology& c, List& list, const std::string& n
   return read_all<double>(d);
 }
 
-const std::string renamed = "WARNING: Name changed but this Attribute already had a name: ";
-const std::string taken = "WARNING: output name already in use, result not stored: ";
+const std::string& renamed = fentra_test::messages::renamed;
+const std::string& taken = fentra_test::messages::name_taken;
 
 TEST(NamedEntryPoints, NamedInputIsStoredUnderTheOutputName) {
   cosmology c = cosmology();

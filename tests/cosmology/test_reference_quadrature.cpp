@@ -19,11 +19,8 @@
 // integrals, for flat, open and closed models and redshifts from 0 to 10.
 namespace {
 
-Attribute make_attribute(const std::vector<double>& values) {
-  return fentra_test::make_attribute(values);
-}
-
-std::vector<double> read_all(const Attribute& a) { return fentra_test::read_all<double>(a); }
+using fentra_test::make_attribute;
+using fentra_test::read_all;
 
 // E(a) = H(a)/H0, written out here rather than taken from the library.
 double expansion(double a, double om, double ol) {
@@ -94,7 +91,7 @@ TEST(ReferenceQuadrature, DistancesOfAllTypesAndUnits) {
     for (int type = 0; type <= 3; ++type) {
       for (int h_units : {0, 1}) {
         std::unique_ptr<Attribute> result(c.redshift_to_distance(input, type, h_units));
-        const std::vector<double> d = read_all(*result);
+        const std::vector<double> d = read_all<double>(*result);
         const double s = h_units ? 1.0 : 1.0 / c.h;
         for (std::size_t i = 0; i < z.size(); ++i) {
           const double r = 1.0 + z[i];
@@ -124,7 +121,7 @@ TEST(ReferenceQuadrature, GrowthFactor) {
     cosmology c = make(m);
     const double om = m.omega_matter, ol = m.omega_lambda;
     Attribute result = c.redshift_to_growth(input);
-    const std::vector<double> d = read_all(result);
+    const std::vector<double> d = read_all<double>(result);
     for (std::size_t i = 0; i < z.size(); ++i) {
       const double a = 1.0 / (1.0 + z[i]);
       const double e = expansion(a, om, ol);

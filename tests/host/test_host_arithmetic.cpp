@@ -22,24 +22,8 @@ using fentra_test::stderr_capture;
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
-int product(const std::vector<int>& dims) {
-  int p = 1;
-  for (int d : dims) p *= d;
-  return p;
-}
-
-// Collective: an attribute holding a da<T> on comm whose element g is f(g).
-template <class T, class F>
-Attribute make_attribute(const std::vector<int>& dims, F f, MPI_Comm comm = FENTRA_COMM) {
-  da<T> array;
-  array.da_create(dims, comm, 0);
-  const int first = array.da_distribution_index(array.da_rank)[0];
-  for (int i = 0; i < array.da_local_count(); ++i) array.da_data[i] = static_cast<T>(f(first + i));
-  Attribute a;
-  a.set_attribute(Attribute_Array(std::move(array)));
-  return a;
-}
-
+using fentra_test::product;
+using fentra_test::shaped_attribute;
 using fentra_test::read_all;
 
 struct layout_visitor : boost::static_visitor<std::pair<std::vector<int>, MPI_Comm>> {
@@ -95,7 +79,7 @@ template <class T, class R, class F>
 void check_element_wise(Attribute_Data_Type result_tag, int result_index, F f) {
   for (const std::vector<int>& dims : shapes()) {
     const int n = product(dims);
-    Attribute a = make_attribute<T>(dims, f);
+    Attribute a = shaped_attribute<T>(dims, f);
     Attribute_Array* held = a.data;
     const Attribute_Data_Type tag = a.type;
     for (const operation& op : operations()) {
@@ -145,7 +129,7 @@ TEST(HostArithmetic, IntAndCharOperandsGiveDoubles) {
 TEST(HostArithmetic, ResultsLiveOnTheOperandsCommunicator) {
   // Each rank has its own array on MPI_COMM_SELF with values that depend on the rank.
   const int me = fentra_test::rank();
-  Attribute a = make_attribute<double>({3}, [me](int g) { return 1.0 + me + g; }, MPI_COMM_SELF);
+  Attribute a = shaped_attribute<double>({3}, [me](int g) { return 1.0 + me + g; }, MPI_COMM_SELF);
   Attribute c = 2.0 * a;
   ASSERT_NE(c.data, nullptr);
   EXPECT_EQ(boost::get<da<double>>(*c.data).da_comm, MPI_COMM_SELF);
@@ -158,7 +142,7 @@ template <class T>
 void check_unsupported(const T& element) {
   const std::vector<int> dims = {fentra_test::size() + 1, 2};
   const int n = product(dims);
-  Attribute a = make_attribute<T>(dims, [&element](int) { return element; });
+  Attribute a = shaped_attribute<T>(dims, [&element](int) { return element; });
   for (const operation& op : operations()) {
     SCOPED_TRACE(op.label + " on tag " + std::to_string(a.type));
     const mpi_counter::snapshot before;
@@ -222,7 +206,7 @@ std::vector<extreme_case> extreme_cases() {
   // so that at higher rank counts they sit on different ranks.
   auto placed = [n](int low_at, int high_at) {
     return [=] {
-      return make_attribute<double>({n}, [=](int g) {
+      return shaped_attribute<double>({n}, [=](int g) {
         return g == low_at ? -7.25 : g == high_at ? 99.5 : 10.0 + g % 3;
       });
     };
@@ -232,24 +216,24 @@ std::vector<extreme_case> extreme_cases() {
       {"low last, high first", placed(n - 1, 0), -7.25, 99.5},
       {"both in the middle", placed(n / 2, n / 2 + 1), -7.25, 99.5},
       {"2-D, low on the last slab", [n] {
-         return make_attribute<double>({n, 2}, [n](int g) { return g == 2 * n - 1 ? -1.0 : g; });
+         return shaped_attribute<double>({n, 2}, [n](int g) { return g == 2 * n - 1 ? -1.0 : g; });
        }, -1.0, 2.0 * n - 2},
       {"NaN in the first half and at every odd index", [n] {
-         return make_attribute<double>({n}, [n](int g) {
+         return shaped_attribute<double>({n}, [n](int g) {
            return g < n / 2 || g % 2 == 1 ? nan : 100.0 - g;
          });
        }, 100.0 - (n % 2 == 1 ? n - 1 : n - 2), 100.0 - (n / 2 % 2 == 0 ? n / 2 : n / 2 + 1)},
       {"NaN where the extremes would be", [n] {
-         return make_attribute<double>({n},
+         return shaped_attribute<double>({n},
                                        [n](int g) { return g == 0 || g == n - 1 ? nan : 1.0 * g; });
        }, 1.0, n - 2.0},
-      {"all NaN", [n] { return make_attribute<double>({n}, [](int) { return nan; }); }, inf, -inf},
+      {"all NaN", [n] { return shaped_attribute<double>({n}, [](int) { return nan; }); }, inf, -inf},
       {"no elements", [] { return Attribute(0, 1.0); }, inf, -inf},
       {"single element", [] { return Attribute(1, -3.5); }, -3.5, -3.5},
-      {"float", [n] { return make_attribute<float>({n}, [](int g) { return 0.5f * g - 2.0f; }); },
+      {"float", [n] { return shaped_attribute<float>({n}, [](int g) { return 0.5f * g - 2.0f; }); },
        -2.0, 0.5 * (n - 1) - 2.0},
       {"int", [n] {
-         return make_attribute<int>({n}, [n](int g) { return g == n / 3 ? -40 : 7 * g; });
+         return shaped_attribute<int>({n}, [n](int g) { return g == n / 3 ? -40 : 7 * g; });
        },
        -40.0, 7.0 * (n - 1)},
   };
@@ -276,7 +260,7 @@ TEST(HostMinMax, SameOnEveryRankAcrossTheWholeAttribute) {
 
 TEST(HostMinMax, ReducesOverTheArraysCommunicator) {
   const int me = fentra_test::rank();
-  Attribute a = make_attribute<double>({4}, [me](int g) { return 10.0 * me + g; }, MPI_COMM_SELF);
+  Attribute a = shaped_attribute<double>({4}, [me](int g) { return 10.0 * me + g; }, MPI_COMM_SELF);
   EXPECT_EQ(min(a), 10.0 * me);
   EXPECT_EQ(max(a), 10.0 * me + 3);
 }

@@ -7,12 +7,49 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "framework/attribute/attribute_queries.h"
+#include "host/fentra_comm.h"
+#include "tests/support/element_values.h"
 #include "tests/support/test_support.h"
 
 namespace fentra_test {
+
+// Collective: an array of the given dimensions on comm whose element g holds element(g)
+// (value_at<T>(g) unless told otherwise). Each rank writes its own elements in local memory.
+template <class T, class F>
+Attribute_Array shaped_array(const std::vector<int>& dims, F element, MPI_Comm comm = FENTRA_COMM) {
+  da<T> array;
+  array.da_create(dims, comm, 0);
+  const int first = array.da_distribution_index(array.da_rank)[0];
+  for (int i = 0; i < array.da_local_count(); ++i)
+    array.da_data[i] = static_cast<T>(element(first + i));
+  return Attribute_Array(std::move(array));
+}
+
+template <class T>
+Attribute_Array shaped_array(const std::vector<int>& dims) {
+  return shaped_array<T>(dims, [](int g) { return value_at<T>(g); });
+}
+
+// The same array held by an attribute (taken over, not copied: one window creation).
+template <class T, class F, class = std::enable_if_t<std::is_invocable<F, int>::value>>
+Attribute shaped_attribute(const std::vector<int>& dims, F element, MPI_Comm comm = FENTRA_COMM,
+                           const std::string& name = "") {
+  Attribute a;
+  a.data = new Attribute_Array(shaped_array<T>(dims, element, comm));
+  a.type = held_type(*a.data);
+  a.name = name;
+  return a;
+}
+
+template <class T>
+Attribute shaped_attribute(const std::vector<int>& dims, const std::string& name = "") {
+  return shaped_attribute<T>(dims, [](int g) { return value_at<T>(g); }, FENTRA_COMM, name);
+}
 
 // A 1-D attribute holding `values`; every rank writes the range it owns.
 template <class T>
@@ -60,6 +97,27 @@ std::vector<T> read_all(const Attribute& a, int n) {
   all.resize(std::max(n, 0), T{});
   return all;
 }
+
+// What an operation must leave alone of its double input: elements, name, Context and type.
+// Taking and checking it are collective.
+class input_state {
+ public:
+  explicit input_state(const Attribute& a)
+      : values_(read_all<double>(a)), name_(a.name), context_(a.context), type_(a.type) {}
+
+  void expect_unchanged(const Attribute& a) const {
+    EXPECT_EQ(read_all<double>(a), values_) << "input elements changed";
+    EXPECT_EQ(a.name, name_);
+    EXPECT_EQ(a.context, context_);
+    EXPECT_EQ(a.type, type_);
+  }
+
+ private:
+  std::vector<double> values_;
+  std::string name_;
+  Context* context_;
+  Attribute_Data_Type type_;
+};
 
 }  // namespace fentra_test
 
