@@ -1,0 +1,102 @@
+#include "catalogue/fits_column_reader.h"
+
+#include <strings.h>
+
+namespace {
+
+std::string fits_error(int status) {
+  char text[FLEN_STATUS] = {};
+  fits_get_errstatus(status, text);
+  fits_clear_errmsg();
+  return text;
+}
+
+// The number of the column whose TTYPEn is `name` (any case), or 0. Names are compared
+// whole: cfitsio's own lookup would take wildcards in the name.
+int find_column(fitsfile* file, const std::string& name) {
+  int status = 0;
+  int columns = 0;
+  fits_get_num_cols(file, &columns, &status);
+  for (int n = 1; status == 0 && n <= columns; ++n) {
+    char keyword[FLEN_KEYWORD] = {};
+    char value[FLEN_VALUE] = {};
+    fits_make_keyn("TTYPE", n, keyword, &status);
+    int missing = 0;
+    if (fits_read_key(file, TSTRING, keyword, value, nullptr, &missing) != 0) {
+      fits_clear_errmsg();
+      continue;
+    }
+    if (strcasecmp(value, name.c_str()) == 0) return n;
+  }
+  return 0;
+}
+
+std::string describe_column_type(int typecode, long long repeat) {
+  if (typecode < 0) return "variable-length arrays";
+  if ((typecode == TDOUBLE || typecode == TFLOAT) && repeat != 1)
+    return "vectors of " + std::to_string(repeat) + " elements";
+  switch (typecode) {
+    case TSTRING: return "strings";
+    case TLOGICAL: return "logical values";
+    case TBIT: return "bits";
+    case TCOMPLEX: case TDBLCOMPLEX: return "complex numbers";
+    default: return "integers";
+  }
+}
+
+}  // namespace
+
+fits_column_reader::~fits_column_reader() {
+  int status = 0;
+  if (file_ != nullptr) fits_close_file(file_, &status);
+}
+
+outcome fits_column_reader::open(const std::string& path, int extension, const std::string& column,
+                                 std::unique_ptr<column_source>& reader) {
+  std::unique_ptr<fits_column_reader> opened(new fits_column_reader());
+  opened->label_ = path + ":" + column;
+  int status = 0;
+  // The disk-file form takes the name literally (no "[ext]" or filter syntax).
+  if (fits_open_diskfile(&opened->file_, path.c_str(), READONLY, &status) != 0) {
+    opened->file_ = nullptr;
+    return outcome::failure("cannot open " + path + " as FITS: " + fits_error(status));
+  }
+  int hdu_type = 0;
+  if (fits_movabs_hdu(opened->file_, extension + 1, &hdu_type, &status) != 0)
+    return outcome::failure(path + " has no extension " + std::to_string(extension));
+  if (hdu_type != BINARY_TBL)
+    return outcome::failure("extension " + std::to_string(extension) + " of " + path +
+                            " is not a binary table");
+  opened->column_ = find_column(opened->file_, column);
+  if (opened->column_ == 0)
+    return outcome::failure("no column " + column + " in extension " +
+                            std::to_string(extension) + " of " + path);
+  int typecode = 0;
+  long long repeat = 0;
+  long long width = 0;
+  fits_get_coltypell(opened->file_, opened->column_, &typecode, &repeat, &width, &status);
+  if (status != 0) return outcome::failure(opened->label_ + ": " + fits_error(status));
+  if ((typecode != TDOUBLE && typecode != TFLOAT) || repeat != 1)
+    return outcome::failure(opened->label_ + " holds " + describe_column_type(typecode, repeat) +
+                            ", not float32 or float64");
+  long long rows = 0;
+  fits_get_num_rowsll(opened->file_, &rows, &status);
+  if (status != 0) return outcome::failure(opened->label_ + ": " + fits_error(status));
+  opened->rows_ = rows;
+  reader = std::move(opened);
+  return outcome::success();
+}
+
+outcome fits_column_reader::read(std::int64_t first, std::int64_t count, double* values) {
+  if (count <= 0) return outcome::success();
+  int status = 0;
+  int any_null = 0;
+  double no_null_check = 0.0;  // NaN rows stay NaN
+  fits_read_col(file_, TDOUBLE, column_, first + 1, 1, count, &no_null_check, values, &any_null,
+                &status);
+  if (status != 0)
+    return outcome::failure("cannot read rows " + std::to_string(first) + " to " +
+                            std::to_string(first + count - 1) + " of " + label_ + ": " +
+                            fits_error(status));
+  return outcome::success();
+}

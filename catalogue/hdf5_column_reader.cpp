@@ -1,0 +1,94 @@
+#include "catalogue/hdf5_column_reader.h"
+
+#include <vector>
+
+namespace {
+
+bool is_ieee_float(hid_t type) {
+  const hid_t accepted[] = {H5T_IEEE_F64LE, H5T_IEEE_F64BE, H5T_IEEE_F32LE, H5T_IEEE_F32BE};
+  for (hid_t t : accepted)
+    if (H5Tequal(type, t) > 0) return true;
+  return false;
+}
+
+std::string describe_type(hid_t type) {
+  switch (H5Tget_class(type)) {
+    case H5T_INTEGER: return "integers";
+    case H5T_FLOAT: return "floats of " + std::to_string(8 * H5Tget_size(type)) + " bits";
+    case H5T_STRING: return "strings";
+    case H5T_COMPOUND: return "compound records";
+    case H5T_ENUM: return "enumerations";
+    case H5T_ARRAY: return "arrays";
+    default: return "values of another kind";
+  }
+}
+
+outcome check_shape(hid_t dataset, const std::string& label, std::int64_t& rows) {
+  hdf5_handle space(H5Dget_space(dataset), H5Sclose);
+  if (H5Sget_simple_extent_type(space.get()) != H5S_SIMPLE)
+    return outcome::failure(label + " is not one-dimensional (scalar or null dataspace)");
+  const int dimensions = H5Sget_simple_extent_ndims(space.get());
+  if (dimensions != 1)
+    return outcome::failure(label + " is not one-dimensional (" + std::to_string(dimensions) +
+                            " dimensions)");
+  hsize_t length[1] = {0};
+  H5Sget_simple_extent_dims(space.get(), length, nullptr);
+  rows = static_cast<std::int64_t>(length[0]);
+  return outcome::success();
+}
+
+// True when every link of the path (absolute, or relative to the root) exists; asking
+// link by link tells a missing name apart without HDF5's error stack.
+bool path_exists(hid_t file, const std::string& path) {
+  std::string prefix;
+  std::string::size_type start = 0;
+  while (start <= path.size()) {
+    const std::string::size_type slash = path.find('/', start);
+    const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos
+                                                                           : slash - start);
+    if (!part.empty() && part != ".") {
+      prefix += "/" + part;
+      if (H5Lexists(file, prefix.c_str(), H5P_DEFAULT) <= 0) return false;
+    }
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return !prefix.empty();
+}
+
+}  // namespace
+
+outcome hdf5_column_reader::open(const std::string& path, const std::string& dataset,
+                                 MPI_Comm comm, std::unique_ptr<column_source>& reader) {
+  std::unique_ptr<hdf5_column_reader> opened(new hdf5_column_reader());
+  opened->label_ = path + ":" + dataset;
+  hdf5_handle access = parallel_file_access(comm);
+  opened->file_ = hdf5_handle(H5Fopen(path.c_str(), H5F_ACC_RDONLY, access.get()), H5Fclose);
+  if (!opened->file_.valid()) return outcome::failure("cannot open " + path + " as HDF5");
+  if (!path_exists(opened->file_.get(), dataset)) return outcome::failure("no dataset " + dataset + " in " + path);
+  opened->dataset_ = hdf5_handle(H5Dopen2(opened->file_.get(), dataset.c_str(), H5P_DEFAULT),
+                                 H5Dclose);
+  if (!opened->dataset_.valid())
+    return outcome::failure(dataset + " in " + path + " is not a dataset");
+  hdf5_handle type(H5Dget_type(opened->dataset_.get()), H5Tclose);
+  if (!is_ieee_float(type.get()))
+    return outcome::failure(opened->label_ + " holds " + describe_type(type.get()) +
+                            ", not float32 or float64");
+  const outcome shape = check_shape(opened->dataset_.get(), opened->label_, opened->rows_);
+  if (!shape.ok()) return shape;
+  opened->transfer_ = collective_transfer();
+  reader = std::move(opened);
+  return outcome::success();
+}
+
+outcome hdf5_column_reader::read(std::int64_t first, std::int64_t count, double* values) {
+  hdf5_handle file_space = file_rows(dataset_.get(), first, count);
+  hdf5_handle memory_space = memory_rows(count);
+  double unused = 0.0;
+  const herr_t status = H5Dread(dataset_.get(), H5T_NATIVE_DOUBLE, memory_space.get(),
+                                file_space.get(), transfer_.get(), count > 0 ? values : &unused);
+  if (status < 0)
+    return outcome::failure("cannot read rows " + std::to_string(first) + " to " +
+                            std::to_string(first + count - 1) + " of " + label_);
+  return outcome::success();
+}

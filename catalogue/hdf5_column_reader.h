@@ -1,0 +1,33 @@
+#ifndef FENTRA_CATALOGUE_HDF5_COLUMN_READER_H
+#define FENTRA_CATALOGUE_HDF5_COLUMN_READER_H
+
+#include <mpi.h>
+
+#include <memory>
+#include <string>
+
+#include "catalogue/column_source.h"
+#include "catalogue/hdf5_handle.h"
+
+// A one-dimensional IEEE float32 or float64 dataset (either byte order, any layout or
+// filter HDF5 reads) of an HDF5 file, opened read-only through MPI-IO; collective reads.
+class hdf5_column_reader : public column_source {
+ public:
+  // Opens file and dataset, checks type and shape. Collective over comm.
+  static outcome open(const std::string& path, const std::string& dataset, MPI_Comm comm,
+                      std::unique_ptr<column_source>& reader);
+
+  std::int64_t rows() const override { return rows_; }
+  outcome read(std::int64_t first, std::int64_t count, double* values) override;
+
+ private:
+  hdf5_column_reader() = default;
+
+  std::string label_;  // "file:dataset", for messages
+  hdf5_handle file_;
+  hdf5_handle dataset_;
+  hdf5_handle transfer_;
+  std::int64_t rows_ = 0;
+};
+
+#endif

@@ -1,0 +1,34 @@
+#include "catalogue/hdf5_handle.h"
+
+hdf5_handle parallel_file_access(MPI_Comm comm) {
+  hdf5_handle access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+  H5Pset_fapl_mpio(access.get(), comm, MPI_INFO_NULL);
+  return access;
+}
+
+hdf5_handle collective_transfer() {
+  hdf5_handle transfer(H5Pcreate(H5P_DATASET_XFER), H5Pclose);
+  H5Pset_dxpl_mpio(transfer.get(), H5FD_MPIO_COLLECTIVE);
+  return transfer;
+}
+
+hdf5_handle file_rows(hid_t dataset, long long first, long long count) {
+  hdf5_handle space(H5Dget_space(dataset), H5Sclose);
+  if (count <= 0) {
+    H5Sselect_none(space.get());
+    return space;
+  }
+  const hsize_t start[1] = {static_cast<hsize_t>(first)};
+  const hsize_t length[1] = {static_cast<hsize_t>(count)};
+  H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, start, nullptr, length, nullptr);
+  return space;
+}
+
+hdf5_handle memory_rows(long long count) {
+  const hsize_t length[1] = {static_cast<hsize_t>(count > 0 ? count : 1)};
+  hdf5_handle space(H5Screate_simple(1, length, nullptr), H5Sclose);
+  if (count <= 0) H5Sselect_none(space.get());
+  return space;
+}
+
+void silence_hdf5_errors() { H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr); }

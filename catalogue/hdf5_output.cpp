@@ -1,0 +1,102 @@
+#include "catalogue/hdf5_output.h"
+
+namespace {
+
+// A variable-length UTF-8 string type, which h5py reads back as str.
+hdf5_handle text_type() {
+  hdf5_handle type(H5Tcopy(H5T_C_S1), H5Tclose);
+  H5Tset_size(type.get(), H5T_VARIABLE);
+  H5Tset_cset(type.get(), H5T_CSET_UTF8);
+  return type;
+}
+
+herr_t write_attribute(hid_t owner, const std::string& name, hid_t file_type, hid_t memory_type,
+                       const void* value) {
+  hdf5_handle scalar(H5Screate(H5S_SCALAR), H5Sclose);
+  hdf5_handle attribute(H5Acreate2(owner, name.c_str(), file_type, scalar.get(), H5P_DEFAULT,
+                                   H5P_DEFAULT),
+                        H5Aclose);
+  if (!attribute.valid()) return -1;
+  return H5Awrite(attribute.get(), memory_type, value);
+}
+
+herr_t write_text_attribute(hid_t owner, const std::string& name, const std::string& value) {
+  hdf5_handle type = text_type();
+  const char* text = value.c_str();
+  return write_attribute(owner, name, type.get(), type.get(), &text);
+}
+
+// Contiguous storage, allocated at creation and never filled: every row is written once.
+hdf5_handle dataset_creation() {
+  hdf5_handle creation(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
+  H5Pset_layout(creation.get(), H5D_CONTIGUOUS);
+  H5Pset_alloc_time(creation.get(), H5D_ALLOC_TIME_EARLY);
+  H5Pset_fill_time(creation.get(), H5D_FILL_TIME_NEVER);
+  return creation;
+}
+
+}  // namespace
+
+outcome hdf5_output::create(const std::string& path, MPI_Comm comm, std::int64_t rows,
+                            const std::vector<output_dataset>& datasets, hdf5_output& output) {
+  output.path_ = path;
+  hdf5_handle access = parallel_file_access(comm);
+  output.file_ = hdf5_handle(H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, access.get()),
+                             H5Fclose);
+  if (!output.file_.valid()) return outcome::failure("cannot create HDF5 file " + path);
+  const hsize_t length[1] = {static_cast<hsize_t>(rows)};
+  hdf5_handle space(H5Screate_simple(1, length, nullptr), H5Sclose);
+  hdf5_handle creation = dataset_creation();
+  hdf5_handle links(H5Pcreate(H5P_LINK_CREATE), H5Pclose);
+  H5Pset_create_intermediate_group(links.get(), 1);  // "/group/name" makes its group
+  for (const output_dataset& d : datasets) {
+    hdf5_handle dataset(H5Dcreate2(output.file_.get(), d.name.c_str(), H5T_IEEE_F64LE,
+                                   space.get(), links.get(), creation.get(), H5P_DEFAULT),
+                        H5Dclose);
+    if (!dataset.valid() || write_text_attribute(dataset.get(), "units", d.units) < 0)
+      return outcome::failure("cannot create dataset " + d.name + " in " + path);
+    output.datasets_.push_back(std::move(dataset));
+  }
+  output.transfer_ = collective_transfer();
+  return outcome::success();
+}
+
+outcome hdf5_output::write(std::size_t index, std::int64_t first, std::int64_t count,
+                           const double* values) {
+  hdf5_handle file_space = file_rows(datasets_.at(index).get(), first, count);
+  hdf5_handle memory_space = memory_rows(count);
+  const double unused = 0.0;
+  if (H5Dwrite(datasets_[index].get(), H5T_NATIVE_DOUBLE, memory_space.get(), file_space.get(),
+               transfer_.get(), count > 0 ? values : &unused) < 0)
+    return outcome::failure("cannot write to " + path_);
+  return outcome::success();
+}
+
+outcome hdf5_output::set_root_attribute(const std::string& name, double value) {
+  if (write_attribute(file_.get(), name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, &value) < 0)
+    return outcome::failure("cannot write attribute " + name + " to " + path_);
+  return outcome::success();
+}
+
+outcome hdf5_output::set_root_attribute(const std::string& name, std::int64_t value) {
+  const long long wide = value;
+  if (write_attribute(file_.get(), name, H5T_STD_I64LE, H5T_NATIVE_LLONG, &wide) < 0)
+    return outcome::failure("cannot write attribute " + name + " to " + path_);
+  return outcome::success();
+}
+
+outcome hdf5_output::set_root_attribute(const std::string& name, const std::string& value) {
+  if (write_text_attribute(file_.get(), name, value) < 0)
+    return outcome::failure("cannot write attribute " + name + " to " + path_);
+  return outcome::success();
+}
+
+outcome hdf5_output::close() {
+  bool closed = true;
+  for (hdf5_handle& d : datasets_) closed = d.reset() && closed;
+  datasets_.clear();
+  transfer_.reset();
+  closed = file_.reset() && closed;
+  if (!closed) return outcome::failure("cannot finish writing " + path_);
+  return outcome::success();
+}

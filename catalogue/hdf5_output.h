@@ -1,0 +1,46 @@
+#ifndef FENTRA_CATALOGUE_HDF5_OUTPUT_H
+#define FENTRA_CATALOGUE_HDF5_OUTPUT_H
+
+#include <mpi.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalogue/hdf5_handle.h"
+#include "catalogue/outcome.h"
+
+// A description of one float64 output dataset.
+struct output_dataset {
+  std::string name;   // a path: groups on the way are created
+  std::string units;  // its `units` attribute
+};
+
+// An HDF5 file written collectively through MPI-IO: one-dimensional float64 datasets of a
+// fixed row count, each with a `units` attribute, and attributes of the root.
+// Every call is collective over comm, with the same arguments on every rank except the
+// rows each rank writes.
+class hdf5_output {
+ public:
+  static outcome create(const std::string& path, MPI_Comm comm, std::int64_t rows,
+                        const std::vector<output_dataset>& datasets, hdf5_output& output);
+
+  // Rows [first, first + count) of dataset `index` from values; count may be 0.
+  outcome write(std::size_t index, std::int64_t first, std::int64_t count, const double* values);
+
+  // Attributes of the root group.
+  outcome set_root_attribute(const std::string& name, double value);
+  outcome set_root_attribute(const std::string& name, std::int64_t value);
+  outcome set_root_attribute(const std::string& name, const std::string& value);
+
+  // Closes every dataset and the file, flushing what is left.
+  outcome close();
+
+ private:
+  std::string path_;
+  hdf5_handle file_;
+  hdf5_handle transfer_;
+  std::vector<hdf5_handle> datasets_;
+};
+
+#endif

@@ -1,0 +1,244 @@
+#include "catalogue/options.h"
+
+#include <cstring>
+#include <functional>
+#include <map>
+
+#include "framework/strict_number.h"
+
+namespace {
+
+// Splits "a,b,c" into its items; empty items are kept so that they can be refused.
+std::vector<std::string> split_list(const std::string& text) {
+  std::vector<std::string> items;
+  std::string::size_type start = 0;
+  while (true) {
+    const std::string::size_type comma = text.find(',', start);
+    items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos
+                                                                   : comma - start));
+    if (comma == std::string::npos) return items;
+    start = comma + 1;
+  }
+}
+
+outcome parse_quantities(const std::string& text, std::vector<quantity>& out) {
+  out.clear();
+  for (const std::string& item : split_list(text)) {
+    const quantity_name* found = nullptr;
+    for (const quantity_name& n : quantity_names())
+      if (item == n.name) found = &n;
+    if (found == nullptr) return outcome::usage("unknown quantity '" + item + "'");
+    for (quantity q : out)
+      if (q == found->which) return outcome::usage("quantity '" + item + "' listed twice");
+    out.push_back(found->which);
+  }
+  return outcome::success();
+}
+
+outcome parse_double(const std::string& option, const char* text, double& value) {
+  if (!parse_finite_double(text, value))
+    return outcome::usage(option + ": not a finite number: '" + text + "'");
+  return outcome::success();
+}
+
+template <class Choice>
+outcome parse_choice(const std::string& option, const std::string& text,
+                     const std::map<std::string, Choice>& choices, Choice& value) {
+  const auto found = choices.find(text);
+  if (found == choices.end()) {
+    std::string known;
+    for (const auto& c : choices) known += (known.empty() ? "" : "|") + c.first;
+    return outcome::usage(option + ": expected " + known + ", not '" + text + "'");
+  }
+  value = found->second;
+  return outcome::success();
+}
+
+using value_handler = std::function<outcome(const std::string& option, const char* value)>;
+
+std::map<std::string, value_handler> value_options(catalogue_options& o) {
+  return {
+      {"--column", [&o](const std::string& opt, const char* v) {
+         if (*v == '\0') return outcome::usage(opt + ": empty name");
+         o.column = v;
+         return outcome::success();
+       }},
+      {"--hdu", [&o](const std::string& opt, const char* v) {
+         std::int64_t n = 0;
+         if (!parse_integer(v, 1, 100000, n))
+           return outcome::usage(opt + ": expected an extension number of at least 1, not '" +
+                                 v + "'");
+         o.hdu = static_cast<int>(n);
+         return outcome::success();
+       }},
+      {"--quantities", [&o](const std::string&, const char* v) {
+         return parse_quantities(v, o.quantities);
+       }},
+      {"--units", [&o](const std::string& opt, const char* v) {
+         return parse_choice<bool>(opt, v, {{"Mpc", false}, {"Mpc/h", true}}, o.h_units);
+       }},
+      {"--omega-m", [&o](const std::string& opt, const char* v) {
+         return parse_double(opt, v, o.omega_m);
+       }},
+      {"--omega-lambda", [&o](const std::string& opt, const char* v) {
+         return parse_double(opt, v, o.omega_lambda);
+       }},
+      {"--h", [&o](const std::string& opt, const char* v) {
+         const outcome parsed = parse_double(opt, v, o.h);
+         if (parsed.ok() && !(o.h > 0.0)) return outcome::usage(opt + ": must be positive");
+         return parsed;
+       }},
+      {"--curvature", [&o](const std::string& opt, const char* v) {
+         return parse_choice<curvature_choice>(opt, v,
+                                               {{"auto", curvature_choice::automatic},
+                                                {"flat", curvature_choice::flat},
+                                                {"closed", curvature_choice::closed},
+                                                {"open", curvature_choice::open}},
+                                               o.curvature);
+       }},
+      {"--method", [&o](const std::string& opt, const char* v) {
+         return parse_choice<conversion_method>(
+             opt, v, {{"precise", conversion_method::precise}, {"table", conversion_method::table}},
+             o.method);
+       }},
+      {"--growth-normalisation", [&o](const std::string& opt, const char* v) {
+         return parse_choice<growth_normalisation>(
+             opt, v,
+             {{"a", growth_normalisation::early_scale_factor}, {"today", growth_normalisation::today}},
+             o.normalisation);
+       }},
+      {"--block-rows", [&o](const std::string& opt, const char* v) {
+         if (!parse_integer(v, 1, max_block_rows, o.block_rows))
+           return outcome::usage(opt + ": expected a whole number from 1 to " +
+                                 std::to_string(max_block_rows) + ", not '" + v + "'");
+         return outcome::success();
+       }},
+  };
+}
+
+std::map<std::string, bool*> flag_options(catalogue_options& o) {
+  return {{"--overwrite", &o.overwrite}, {"--quiet", &o.quiet},
+          {"--help", &o.help},           {"--version", &o.version}};
+}
+
+// Choices that parse one by one but do not go together.
+outcome check_combination(const catalogue_options& o) {
+  if (o.method == conversion_method::table)
+    for (quantity q : o.quantities)
+      if (q == quantity::growth_rate)
+        return outcome::usage("growth_rate has no table form; use --method precise");
+  return outcome::success();
+}
+
+}  // namespace
+
+outcome parse_options(int argc, const char* const* argv, catalogue_options& options) {
+  catalogue_options o;
+  const auto values = value_options(o);
+  const auto flags = flag_options(o);
+  std::vector<std::string> positional;
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (options_end || arg.size() < 2 || arg.compare(0, 2, "--") != 0 || arg == "-") {
+      if (!options_end && arg.size() > 1 && arg[0] == '-' && arg != "-")
+        return outcome::usage("unknown option " + arg);
+      positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    const std::string::size_type equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    const auto flag = flags.find(name);
+    if (flag != flags.end()) {
+      if (equals != std::string::npos) return outcome::usage(name + " takes no value");
+      *flag->second = true;
+      continue;
+    }
+    const auto handler = values.find(name);
+    if (handler == values.end()) return outcome::usage("unknown option " + name);
+    const char* value = nullptr;
+    std::string inline_value;
+    if (equals != std::string::npos) {
+      inline_value = arg.substr(equals + 1);
+      value = inline_value.c_str();
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      return outcome::usage(name + " needs a value");
+    }
+    const outcome parsed = handler->second(name, value);
+    if (!parsed.ok()) return parsed;
+  }
+  if (o.help || o.version) {
+    options = o;
+    return outcome::success();
+  }
+  if (positional.size() != 2)
+    return outcome::usage("expected INPUT and OUTPUT, got " + std::to_string(positional.size()) +
+                          " file names");
+  o.input = positional[0];
+  o.output = positional[1];
+  const outcome combined = check_combination(o);
+  if (!combined.ok()) return combined;
+  options = o;
+  return outcome::success();
+}
+
+int curvature_sign_of(const catalogue_options& options) {
+  switch (options.curvature) {
+    case curvature_choice::flat: return 0;
+    case curvature_choice::closed: return 1;
+    case curvature_choice::open: return -1;
+    case curvature_choice::automatic: break;
+  }
+  const double omega_k = (1.0 - options.omega_m) - options.omega_lambda;
+  if (omega_k < 0.0) return 1;
+  if (omega_k > 0.0) return -1;
+  return 0;
+}
+
+const char* method_name(conversion_method method) {
+  return method == conversion_method::precise ? "precise" : "table";
+}
+
+std::string usage_text() {
+  return
+      "usage: mpiexec -n RANKS fentra-catalogue INPUT OUTPUT [options]\n"
+      "\n"
+      "Distances, growth factors and the expansion rate for the redshift column of an HDF5\n"
+      "or FITS catalogue, written as a new HDF5 file: one float64 dataset per quantity at\n"
+      "the root, one row per input row in input order, each with a 'units' attribute.\n"
+      "\n"
+      "  --column NAME        HDF5 dataset path (e.g. /lightcone/z) or FITS column name\n"
+      "                       (default: z); one-dimensional float64 or float32\n"
+      "  --hdu N              FITS extension holding the table (default: 1)\n"
+      "  --quantities LIST    comma-separated, any of: comoving, comoving_over_1pz,\n"
+      "                       angular_diameter, luminosity, growth, growth_rate, hubble\n"
+      "                       (default: comoving,angular_diameter,luminosity,growth)\n"
+      "  --units Mpc|Mpc/h    distance units (default: Mpc/h)\n"
+      "  --omega-m X  --omega-lambda X  --h X\n"
+      "                       model parameters (defaults: 0.27 0.73 0.71)\n"
+      "  --curvature auto|flat|closed|open\n"
+      "                       transverse distances; auto follows the sign of\n"
+      "                       Omega_k = 1 - Omega_m - Omega_Lambda (default: auto)\n"
+      "  --method precise|table\n"
+      "                       precise: direct integration per row, c = 299792.458 km/s;\n"
+      "                       table: the library's tables, c = 300000 km/s, built over the\n"
+      "                       whole column's range of valid redshifts (one extra read of the\n"
+      "                       column); growth_rate needs precise (default: precise)\n"
+      "  --growth-normalisation a|today\n"
+      "                       D -> a early on, or D(0) = 1 (default: a)\n"
+      "  --block-rows N       rows each rank converts per step (default: 1048576)\n"
+      "  --overwrite          replace an existing OUTPUT (only once the new one is complete)\n"
+      "  --quiet              no progress and no summary\n"
+      "  --help, --version\n"
+      "\n"
+      "Either method gives the same bits whatever the rank count or --block-rows.\n"
+      "Redshifts that are NaN, infinite or at most -1 give NaN rows and are counted.\n"
+      "OUTPUT is written under a temporary name beside it and renamed when complete.\n"
+      "Exit status: 0 success, 1 failure, 2 usage error.\n";
+}

@@ -1,0 +1,54 @@
+#ifndef FENTRA_CATALOGUE_OPTIONS_H
+#define FENTRA_CATALOGUE_OPTIONS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalogue/outcome.h"
+#include "catalogue/quantity.h"
+
+enum class conversion_method { precise, table };
+enum class curvature_choice { automatic, flat, closed, open };
+enum class growth_normalisation { early_scale_factor, today };
+
+// Rows a rank converts per step unless told otherwise: a few tens of MB of work arrays.
+constexpr std::int64_t default_block_rows = std::int64_t(1) << 20;
+// A block, with the two range rows the table method adds, must fit the library's 32-bit
+// element count.
+constexpr std::int64_t max_block_rows = 2147483647 - 2;
+
+struct catalogue_options {
+  std::string input;
+  std::string output;
+  std::string column = "z";
+  int hdu = 1;
+  std::vector<quantity> quantities = {quantity::comoving, quantity::angular_diameter,
+                                      quantity::luminosity, quantity::growth};
+  bool h_units = true;
+  double omega_m = 0.27;
+  double omega_lambda = 0.73;
+  double h = 0.71;
+  curvature_choice curvature = curvature_choice::automatic;
+  conversion_method method = conversion_method::precise;
+  growth_normalisation normalisation = growth_normalisation::early_scale_factor;
+  std::int64_t block_rows = default_block_rows;
+  bool overwrite = false;
+  bool quiet = false;
+  bool help = false;
+  bool version = false;
+};
+
+// Reads the command line (argv[1..argc-1]) into options. A usage outcome names what was
+// wrong; --help and --version succeed without INPUT and OUTPUT.
+outcome parse_options(int argc, const char* const* argv, catalogue_options& options);
+
+// +1 (sine, closed), -1 (hyperbolic sine, open) or 0 (flat) for the chosen curvature.
+int curvature_sign_of(const catalogue_options& options);
+
+const char* method_name(conversion_method method);
+
+// The text --help prints.
+std::string usage_text();
+
+#endif

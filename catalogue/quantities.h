@@ -1,0 +1,50 @@
+#ifndef FENTRA_CATALOGUE_QUANTITIES_H
+#define FENTRA_CATALOGUE_QUANTITIES_H
+
+#include <cmath>
+#include <vector>
+
+#include "catalogue/options.h"
+#include "catalogue/quantity.h"
+#include "cosmology/cosmology.h"
+
+// A redshift with a finite, positive scale factor; the others give NaN rows.
+inline bool valid_redshift(double z) { return std::isfinite(z) && z > -1.0; }
+
+// Converts blocks of redshifts through the library's own Attribute operations. Blocks are
+// attributes on FENTRA_COMM, which the tool sets to MPI_COMM_SELF: each rank converts its
+// own rows with no communication, and a block of one rank never meets another rank's.
+class quantity_converter {
+ public:
+  explicit quantity_converter(const catalogue_options& options);
+
+  // Rows appended to every block and dropped from its results. The table forms build
+  // their grid from the range of the attribute they are given; two rows holding the
+  // column's lowest and highest valid redshift give every block the same grid.
+  void set_range_rows(std::vector<double> rows) { range_rows_ = std::move(rows); }
+
+  // The block attribute of `count` redshifts (count >= 1), with the range rows after them.
+  Attribute block_of(const double* redshifts, int count) const;
+
+  // The quantity for the first `count` rows of a block into out[0 .. count-1]; rows with
+  // an invalid redshift are NaN whatever the library gives for them.
+  void convert(quantity q, Attribute& block, const double* redshifts, int count, double* out);
+
+  // The speed of light (km/s) of the chosen method.
+  double speed_of_light() const;
+
+  const cosmology& model() const { return model_; }
+
+ private:
+  Attribute precise(quantity q, Attribute& block);
+  Attribute table(quantity q, Attribute& block);
+  Attribute hubble(const double* redshifts, int count);
+  double table_growth_today();
+
+  catalogue_options options_;
+  cosmology model_;
+  std::vector<double> range_rows_;
+  double growth_today_ = NAN;  // D(z = 0) of the growth table, once asked for
+};
+
+#endif

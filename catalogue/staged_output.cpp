@@ -1,0 +1,158 @@
+#include "catalogue/staged_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+int rank_in(MPI_Comm comm) {
+  int rank = 0;
+  MPI_Comm_rank(comm, &rank);
+  return rank;
+}
+
+std::string broadcast_text(std::string text, MPI_Comm comm) {
+  int length = static_cast<int>(text.size());
+  MPI_Bcast(&length, 1, MPI_INT, 0, comm);
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.resize(length);
+  if (length > 0) MPI_Bcast(buffer.data(), length, MPI_CHAR, 0, comm);
+  return std::string(buffer.begin(), buffer.end());
+}
+
+std::string base_name_of(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name no other run picks: hidden, beside the output, with the process id and a random
+// suffix.
+std::string temporary_name_for(const std::string& output) {
+  std::random_device entropy;
+  const unsigned long long salt =
+      (static_cast<unsigned long long>(entropy()) << 32) ^
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  char suffix[64];
+  std::snprintf(suffix, sizeof(suffix), ".partial-%ld-%08llx", static_cast<long>(::getpid()),
+                salt & 0xffffffffULL);
+  const std::string folder = folder_of(output);
+  return (folder == "." && output.find('/') == std::string::npos ? "" : folder + "/") + "." +
+         base_name_of(output) + suffix;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// The temporary file is removed if the job is interrupted while it exists. Only rank 0
+// holds one; the handler uses nothing but async-signal-safe calls.
+char interrupted_cleanup_path[4096];
+volatile std::sig_atomic_t cleanup_armed = 0;
+
+extern "C" void remove_temporary_and_reraise(int signal_number) {
+  if (cleanup_armed) ::unlink(interrupted_cleanup_path);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+void arm_cleanup(const std::string& path) {
+  if (path.size() >= sizeof(interrupted_cleanup_path)) return;
+  std::memcpy(interrupted_cleanup_path, path.c_str(), path.size() + 1);
+  cleanup_armed = 1;
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, remove_temporary_and_reraise);
+}
+
+void disarm_cleanup() { cleanup_armed = 0; }
+
+outcome create_on_root(const std::string& output, bool overwrite, const std::string& input,
+                       std::string& temporary) {
+  struct stat info {};
+  if (::stat(output.c_str(), &info) == 0) {
+    if (!input.empty() && same_file(output, input))
+      return outcome::failure(output + " is the input file");
+    if (!overwrite) return outcome::failure(output + " exists; --overwrite replaces it");
+    if (S_ISDIR(info.st_mode)) return outcome::failure(output + " is a folder");
+  }
+  temporary = temporary_name_for(output);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0)
+    return outcome::failure("cannot create a file in " + folder_of(output) + ": " +
+                            std::strerror(errno));
+  ::close(fd);
+  arm_cleanup(temporary);
+  return outcome::success();
+}
+
+}  // namespace
+
+std::string folder_of(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+outcome staged_output::create(const std::string& output, bool overwrite,
+                              const std::string& protected_input, MPI_Comm comm,
+                              staged_output& staged) {
+  staged.discard();
+  outcome created = outcome::success();
+  std::string temporary;
+  if (rank_in(comm) == 0) created = create_on_root(output, overwrite, protected_input, temporary);
+  created = broadcast(created, 0, comm);
+  temporary = broadcast_text(temporary, comm);
+  if (!created.ok()) return created;
+  staged.output_ = output;
+  staged.temporary_ = temporary;
+  staged.overwrite_ = overwrite;
+  staged.comm_ = comm;
+  return outcome::success();
+}
+
+outcome staged_output::commit() {
+  if (temporary_.empty()) return outcome::failure("nothing to rename to " + output_);
+  outcome renamed = outcome::success();
+  if (rank_in(comm_) == 0) {
+    int status = 0;
+    if (overwrite_) {
+      status = ::rename(temporary_.c_str(), output_.c_str());
+    } else {
+      // Neither form replaces a name that exists, so an output that appeared meanwhile
+      // survives; link serves file systems without the no-replace rename.
+      status = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, output_.c_str(),
+                           RENAME_NOREPLACE);
+      if (status != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        status = ::link(temporary_.c_str(), output_.c_str());
+        if (status == 0) ::unlink(temporary_.c_str());
+      }
+    }
+    if (status != 0)
+      renamed = outcome::failure("cannot rename the finished file to " + output_ + ": " +
+                                 std::strerror(errno));
+    else
+      disarm_cleanup();
+  }
+  renamed = broadcast(renamed, 0, comm_);
+  if (renamed.ok()) temporary_.clear();
+  return renamed;
+}
+
+void staged_output::discard() {
+  if (temporary_.empty()) return;
+  if (rank_in(comm_) == 0) {
+    ::unlink(temporary_.c_str());
+    disarm_cleanup();
+  }
+  temporary_.clear();
+}

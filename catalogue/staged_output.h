@@ -1,0 +1,48 @@
+#ifndef FENTRA_CATALOGUE_STAGED_OUTPUT_H
+#define FENTRA_CATALOGUE_STAGED_OUTPUT_H
+
+#include <mpi.h>
+
+#include <string>
+
+#include "catalogue/outcome.h"
+
+// An output file that appears whole or not at all. It is written under a temporary name in
+// the output's own folder (so that the final rename stays on one file system) and renamed
+// to its name only by commit; a staged output destroyed without commit removes its
+// temporary file. Rank 0 of comm does the file system work; every call is collective.
+class staged_output {
+ public:
+  // Checks that output may be written (it does not exist, or overwrite is set; it is not
+  // the file `protected_input`) and creates the empty temporary file.
+  static outcome create(const std::string& output, bool overwrite,
+                        const std::string& protected_input, MPI_Comm comm,
+                        staged_output& staged);
+
+  staged_output() = default;
+  staged_output(const staged_output&) = delete;
+  staged_output& operator=(const staged_output&) = delete;
+  ~staged_output() { discard(); }
+
+  // The temporary file's name, the same on every rank.
+  const std::string& temporary_path() const { return temporary_; }
+
+  // Renames the temporary file to the output's name: atomically replacing an existing
+  // output when overwrite is set, never replacing one otherwise. The writer must have
+  // closed the file on every rank first.
+  outcome commit();
+
+  // Removes the temporary file, if any is left.
+  void discard();
+
+ private:
+  std::string output_;
+  std::string temporary_;
+  bool overwrite_ = false;
+  MPI_Comm comm_ = MPI_COMM_NULL;
+};
+
+// The folder part of a path ("." for a bare name).
+std::string folder_of(const std::string& path);
+
+#endif
