@@ -1,0 +1,154 @@
+// The compiled half of the Python package fentracosmology: the model parameters and one
+// entry per kind of calculation, on contiguous one-dimensional float64 arrays and an mpi4py
+// communicator. The package's Python half checks and reshapes the arguments.
+#include <mpi.h>
+#include <mpi4py/mpi4py.h>
+#include <pybind11/iostream.h>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <memory>
+#include <string>
+
+#include "cosmology/cosmology.h"
+#include "evaluation.h"
+
+namespace py = pybind11;
+
+namespace {
+
+using double_array = py::array_t<double, py::array::c_style>;
+
+// The communicator of an mpi4py.MPI.Comm; MPI must be running.
+MPI_Comm communicator_of(py::handle comm) {
+  int initialized = 0, finalized = 0;
+  MPI_Initialized(&initialized);
+  MPI_Finalized(&finalized);
+  if (!initialized || finalized)
+    throw std::runtime_error("fentracosmology: MPI is not running (import mpi4py.MPI first)");
+  if (!PyObject_TypeCheck(comm.ptr(), &PyMPIComm_Type))
+    throw py::type_error("comm must be an mpi4py.MPI.Comm, not " +
+                         std::string(py::str(py::type::handle_of(comm).attr("__name__"))));
+  const MPI_Comm c = *PyMPIComm_Get(comm.ptr());
+  if (c == MPI_COMM_NULL) throw py::value_error("comm is MPI.COMM_NULL");
+  int inter = 0;
+  MPI_Comm_test_inter(c, &inter);
+  if (inter) throw py::type_error("comm must be an intracommunicator");
+  return c;
+}
+
+// Where the library's messages go while it runs: Python's sys.stderr, line by line as the
+// library writes and flushes them (a notebook shows them, pytest captures them).
+std::unique_ptr<py::scoped_estream_redirect> messages_to_python() {
+  py::object err = py::module_::import("sys").attr("stderr");
+  if (err.is_none()) return nullptr;
+  return std::make_unique<py::scoped_estream_redirect>(std::cerr, err);
+}
+
+double_array run(cosmology& model, const request& r, const double_array& values,
+                 py::handle comm) {
+  if (values.ndim() != 1) throw py::type_error("expected a one-dimensional array");
+  const MPI_Comm c = communicator_of(comm);
+  const std::size_t count = static_cast<std::size_t>(values.size());
+  double_array result(static_cast<py::ssize_t>(count));
+  const double* in = values.data();
+  double* out = result.mutable_data();
+  const auto redirect = messages_to_python();
+  {
+    // The library touches no Python object; the arrays stay referenced by the caller.
+    py::gil_scoped_release unlocked;
+    evaluate(model, r, c, in, count, out);
+  }
+  return result;
+}
+
+request distance_request(int distance_type, bool h_units, bool precise) {
+  request r;
+  r.what = request::quantity::distance;
+  r.how = precise ? request::method::precise : request::method::table;
+  r.distance_type = distance_type;
+  r.h_units = h_units;
+  return r;
+}
+
+request growth_request(bool today, bool precise) {
+  request r;
+  r.what = request::quantity::growth;
+  r.how = precise ? request::method::precise : request::method::table;
+  r.growth_today = today;
+  return r;
+}
+
+request plain_request(request::quantity what) {
+  request r;
+  r.what = what;
+  return r;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, m) {
+  if (import_mpi4py() < 0) throw py::error_already_set();
+  m.doc() = "Compiled entry points of fentracosmology; use the package's Cosmology class.";
+  m.attr("__version__") = FENTRA_VERSION;
+
+  py::class_<cosmology>(m, "Model", "The library's cosmology parameters.")
+      .def(py::init<>(), "The library's default model.")
+      .def(py::init([](double omega_m, double omega_lambda, double h, int curvature_sign) {
+             cosmology c;
+             c.omega_matter = omega_m;
+             c.omega_lambda = omega_lambda;
+             c.h = h;
+             c.curvature_sign = curvature_sign;
+             return c;
+           }),
+           py::arg("omega_m"), py::arg("omega_lambda"), py::arg("h"), py::arg("curvature_sign"))
+      .def_readonly("omega_m", &cosmology::omega_matter)
+      .def_readonly("omega_lambda", &cosmology::omega_lambda)
+      .def_readonly("h", &cosmology::h)
+      .def_readonly("curvature_sign", &cosmology::curvature_sign);
+
+  m.def("distance",
+        [](cosmology& model, const double_array& z, int distance_type, bool h_units,
+           bool precise, py::handle comm) {
+          return run(model, distance_request(distance_type, h_units, precise), z, comm);
+        },
+        py::arg("model"), py::arg("z"), py::arg("distance_type"), py::arg("h_units"),
+        py::arg("precise"), py::arg("comm"));
+  m.def("growth",
+        [](cosmology& model, const double_array& z, bool today, bool precise, py::handle comm) {
+          return run(model, growth_request(today, precise), z, comm);
+        },
+        py::arg("model"), py::arg("z"), py::arg("today"), py::arg("precise"), py::arg("comm"));
+  m.def("growth_rate",
+        [](cosmology& model, const double_array& z, py::handle comm) {
+          return run(model, plain_request(request::quantity::growth_rate), z, comm);
+        },
+        py::arg("model"), py::arg("z"), py::arg("comm"));
+  m.def("hubble",
+        [](cosmology& model, const double_array& z, py::handle comm) {
+          return run(model, plain_request(request::quantity::hubble), z, comm);
+        },
+        py::arg("model"), py::arg("z"), py::arg("comm"));
+  m.def("redshift_at_distance",
+        [](cosmology& model, const double_array& d, bool h_units, py::handle comm) {
+          request r = plain_request(request::quantity::redshift_at_distance);
+          r.h_units = h_units;
+          return run(model, r, d, comm);
+        },
+        py::arg("model"), py::arg("d"), py::arg("h_units"), py::arg("comm"));
+
+  m.def("_time_distance_call",
+        [](cosmology& model, const double_array& z, int distance_type, bool h_units,
+           bool precise, py::handle comm) {
+          const MPI_Comm c = communicator_of(comm);
+          const double* in = z.data();
+          const std::size_t count = static_cast<std::size_t>(z.size());
+          py::gil_scoped_release unlocked;
+          return time_library_call(model, distance_request(distance_type, h_units, precise), c,
+                                   in, count);
+        },
+        "Seconds the library's distance call alone takes on the laid-out parts (benchmarks).",
+        py::arg("model"), py::arg("z"), py::arg("distance_type"), py::arg("h_units"),
+        py::arg("precise"), py::arg("comm"));
+}
