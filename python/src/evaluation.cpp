@@ -73,6 +73,8 @@ std::vector<double> scale_factors(const double* z, std::size_t count) {
 Attribute& call_library(cosmology& model, const request& r, Attribute& input,
                         call_attributes& held) {
   const int h_units = r.h_units ? 1 : 0;
+  if (r.how == request::method::precise && r.what != request::quantity::hubble)
+    throw std::logic_error("fentracosmology: request not available in this build");
   switch (r.what) {
     case request::quantity::distance:
       return held.keep(model.redshift_to_distance(input, r.distance_type, h_units));
@@ -92,6 +94,13 @@ Attribute& call_library(cosmology& model, const request& r, Attribute& input,
 void normalise_growth_today(const cosmology& model, double* values, std::size_t count) {
   const double today = growth_table(model).at_redshift(0.0);
   for (std::size_t i = 0; i < count; ++i) values[i] /= today;
+}
+
+// The library's growth table takes z < -1 as D = 0 and z = +inf as a = 0; the package
+// gives NaN for every redshift without a finite, positive scale factor, as for distances.
+void invalid_redshifts_to_nan(const double* z, double* values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (!valid_redshift(z[i])) values[i] = nan_value;
 }
 
 const double* library_input(const request& r, const double* part, std::size_t count,
@@ -116,8 +125,10 @@ void evaluate(cosmology& model, const request& r, MPI_Comm comm, const double* p
     const Attribute& result = call_library(model, r, input, held);
     read_back(parts, result, out);
   }
-  if (r.what == request::quantity::growth && r.growth_today && r.how == request::method::table)
-    normalise_growth_today(model, out, count);
+  if (r.what == request::quantity::growth) {
+    if (r.growth_today && r.how == request::method::table) normalise_growth_today(model, out, count);
+    invalid_redshifts_to_nan(part, out, count);
+  }
 }
 
 double time_library_call(cosmology& model, const request& r, MPI_Comm comm, const double* part,
