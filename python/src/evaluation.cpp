@@ -73,20 +73,22 @@ std::vector<double> scale_factors(const double* z, std::size_t count) {
 Attribute& call_library(cosmology& model, const request& r, Attribute& input,
                         call_attributes& held) {
   const int h_units = r.h_units ? 1 : 0;
-  if (r.how == request::method::precise && r.what != request::quantity::hubble)
-    throw std::logic_error("fentracosmology: request not available in this build");
+  const bool precise = r.how == request::method::precise;
   switch (r.what) {
     case request::quantity::distance:
-      return held.keep(model.redshift_to_distance(input, r.distance_type, h_units));
+      return held.keep(precise ? model.redshift_to_distance_precise(input, r.distance_type, h_units)
+                               : model.redshift_to_distance(input, r.distance_type, h_units));
     case request::quantity::growth:
-      return held.keep(model.redshift_to_growth(input));
+      return held.keep(precise ? model.redshift_to_growth_precise(input, r.growth_today ? 1 : 0)
+                               : model.redshift_to_growth(input));
+    case request::quantity::growth_rate:
+      return held.keep(model.redshift_to_growth_rate(input));
     case request::quantity::hubble:
       return held.keep(model.hubble(input));
-    case request::quantity::growth_rate:
     case request::quantity::redshift_at_distance:
-      break;
+      return held.keep(model.distance_to_redshift(input, h_units));
   }
-  throw std::logic_error("fentracosmology: request not available in this build");
+  throw std::logic_error("fentracosmology: unknown request");
 }
 
 // The table's growth factor comes normalised to D -> a early; today's normalisation divides
