@@ -37,6 +37,22 @@ import numpy as np  # noqa: E402
 
 from . import _core  # noqa: E402
 
+
+def _check_windows():
+    # The library keeps its data in MPI windows and does not check that they were made: an
+    # MPI that cannot make them would give silently wrong numbers, so refuse to load.
+    try:
+        window = MPI.Win.Create(np.zeros(1), comm=MPI.COMM_SELF)
+    except MPI.Exception as error:
+        raise ImportError(
+            f"fentracosmology: this MPI cannot create a one-sided window ({error}). With "
+            "Open MPI, set OMPI_MCA_osc=ucx in the environment before MPI starts (before "
+            "the first import of mpi4py.MPI), or import fentracosmology first") from None
+    window.Free()
+
+
+_check_windows()
+
 __version__ = _core.__version__
 __all__ = ["Cosmology", "__version__"]
 
