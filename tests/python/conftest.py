@@ -54,6 +54,33 @@ def all_ranks_agree(comm, ok):
     return comm.allreduce(bool(ok), op=MPI.LAND)
 
 
+# Open MPI marks the processes of a job through the environment; a program that a test
+# starts is a process of its own, so it gets the environment without those marks.
+_JOB_MARKS = ("OMPI_COMM_WORLD", "OMPI_MCA_ess", "OMPI_MCA_orte", "OMPI_MCA_pmix", "PMIX_",
+              "OMPI_APP_CTX", "OMPI_FIRST_RANKS", "OMPI_FILE_LOCATION", "OMPI_NUM_APP_CTX",
+              "OMPI_UNIVERSE_SIZE", "OMPI_ARGV", "OMPI_COMMAND", "OMPI_MCA_initial_wdir",
+              "OMPI_MCA_mpi_", "OMPI_MCA_shmem")
+
+
+def process_environment(drop=()):
+    """This process's environment without the job's marks (and without the names in drop)."""
+    return {k: v for k, v in os.environ.items() if not k.startswith(_JOB_MARKS) and k not in drop}
+
+
+def on_rank_zero(comm, work):
+    """Rank 0 does work and hands its result to every rank; an error fails the test on all."""
+    outcome = None
+    if comm.rank == 0:
+        try:
+            outcome = (work(), None)
+        except Exception as error:  # every rank must leave the broadcast
+            outcome = (None, repr(error))
+    result, error = comm.bcast(outcome, root=0)
+    if error:
+        pytest.fail(error)
+    return result
+
+
 def _window_counter():
     try:
         process = ctypes.CDLL(None)

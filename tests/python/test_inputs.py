@@ -176,3 +176,16 @@ def test_docstrings_name_units_method_and_speed_of_light():
     for name in ("growth", "growth_rate", "hubble", "redshift_at_distance"):
         assert getattr(fc.Cosmology, name).__doc__, name
     assert "km/s/Mpc" in fc.Cosmology.hubble.__doc__
+
+
+def test_library_messages_reach_sys_stderr_as_written(capsys):
+    # Omega_m = 0 is a model the precise method does not take: the library reports it once
+    # and gives NaN. The message arrives on Python's sys.stderr, one whole line.
+    empty = fc.Cosmology(omega_m=0.0, omega_lambda=0.5)
+    d = empty.comoving_distance(np.array([0.5, 1.0]), comm=SELF)
+    captured = capsys.readouterr()
+    assert np.all(np.isnan(d))
+    lines = captured.err.splitlines()
+    assert len(lines) == 1 and captured.err.endswith("\n"), captured.err
+    assert lines[0].startswith("ERROR in ") and "Omega_m > 0" in lines[0]
+    assert captured.out == ""

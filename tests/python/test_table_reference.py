@@ -11,19 +11,7 @@ import tempfile
 import numpy as np
 import pytest
 
-from conftest import MODELS, all_ranks_agree, local_part
-
-# Open MPI marks the processes of a job through the environment; the reference program is a
-# process of its own, so it gets the environment without those marks.
-_JOB_MARKS = ("OMPI_COMM_WORLD", "OMPI_MCA_ess", "OMPI_MCA_orte", "OMPI_MCA_pmix", "PMIX_",
-              "OMPI_APP_CTX", "OMPI_FIRST_RANKS", "OMPI_FILE_LOCATION", "OMPI_NUM_APP_CTX",
-              "OMPI_UNIVERSE_SIZE", "OMPI_ARGV", "OMPI_COMMAND", "OMPI_MCA_initial_wdir",
-              "OMPI_MCA_mpi_", "OMPI_MCA_shmem", "OMPI_MCA_ess_base", "OMPI_MCA_orte_")
-
-
-def reference_environment():
-    return {k: v for k, v in os.environ.items() if not k.startswith(_JOB_MARKS)}
-
+from conftest import MODELS, all_ranks_agree, local_part, on_rank_zero, process_environment
 
 def run_reference(program, kind, distance_type, h_units, model, z):
     with tempfile.TemporaryDirectory() as folder:
@@ -32,7 +20,7 @@ def run_reference(program, kind, distance_type, h_units, model, z):
         arguments = [program, kind, str(distance_type), str(int(h_units)),
                      repr(model.omega_m), repr(model.omega_lambda), repr(model.h),
                      str(model.curvature_sign), source, target]
-        done = subprocess.run(arguments, env=reference_environment(), capture_output=True,
+        done = subprocess.run(arguments, env=process_environment(), capture_output=True,
                               text=True, timeout=120)
         if done.returncode != 0:
             raise RuntimeError(f"reference program failed ({done.returncode}): {done.stderr}")
@@ -40,17 +28,7 @@ def run_reference(program, kind, distance_type, h_units, model, z):
 
 
 def reference_on_rank_zero(comm, *arguments):
-    """Rank 0 runs the program and hands the result to every rank, or the error."""
-    outcome = None
-    if comm.rank == 0:
-        try:
-            outcome = (run_reference(*arguments), None)
-        except Exception as error:  # every rank must leave the broadcast
-            outcome = (None, repr(error))
-    result, error = comm.bcast(outcome, root=0)
-    if error:
-        pytest.fail(error)
-    return result
+    return on_rank_zero(comm, lambda: run_reference(*arguments))
 
 
 REDSHIFTS = np.concatenate([[0.0, 0.5, 1.0, 2.0, 3.0], np.linspace(0.01, 6.0, 997), [np.nan, -1.0]])
