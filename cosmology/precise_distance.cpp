@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cosmology/cosmology.h"
+#include "cosmology/precise_chunks.h"
 #include "cosmology/precise_constants.h"
 #include "cosmology/precise_elements.h"
 #include "cosmology/precise_model.h"
@@ -13,52 +14,52 @@ constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 const char* const forward_name = "redshift_to_distance_precise";
 const char* const inverse_name = "distance_to_redshift";
 
-// Line-of-sight comoving distances in Hubble lengths. Redshifts z >= 0 take the table
-// in u = 1/sqrt(1 + z): chi = (1 - u) q(u), with 1 - u = z / (s (s + 1)), s = sqrt(1 + z),
-// so that chi keeps its relative precision down to z = 0 and is exactly 0 there. The loop
-// has no branch; blueshifts, invalid and unreachable redshifts are set afterwards.
-std::vector<double> line_of_sight(const precise_model& model, const std::vector<double>& z) {
+// Line-of-sight comoving distances in Hubble lengths for one chunk. Redshifts z >= 0 take
+// the table in u = 1/sqrt(1 + z): chi = (1 - u) q(u), with 1 - u = z / (s (s + 1)),
+// s = sqrt(1 + z), so that chi keeps its relative precision down to z = 0 and is exactly 0
+// there. The first loop has no branch and no lookup; blueshifts, invalid and unreachable
+// redshifts are set at the end.
+void line_of_sight(const precise_model& model, const double* z, double* chi) {
   const piecewise_polynomial& mean = model.distance_mean();
-  const std::size_t n = z.size();
-  std::vector<double> chi(n);
-  for (std::size_t i = 0; i < n; ++i) {
+  int cell[precise_chunk];
+  double t[precise_chunk];
+  for (int i = 0; i < precise_chunk; ++i) {
     const double s = std::sqrt(1.0 + z[i]);
     const double inverse = 1.0 / (s * (s + 1.0));
-    chi[i] = z[i] * inverse * mean((s + 1.0) * inverse);
+    chi[i] = z[i] * inverse;
+    mean.place((s + 1.0) * inverse, cell[i], t[i]);
   }
+  for (int i = 0; i < precise_chunk; ++i) chi[i] *= mean.at(cell[i], t[i]);
   const double earliest = model.earliest_scale_factor();
   const double latest = model.latest_scale_factor();
-  for (std::size_t i = 0; i < n; ++i) {
+  for (int i = 0; i < precise_chunk; ++i) {
     const double zi = z[i];
     if (zi >= 0.0 && 1.0 / (1.0 + zi) > earliest) continue;
     const bool reachable_blueshift = zi > -1.0 && zi < 0.0 && 1.0 / (1.0 + zi) < latest;
     chi[i] = reachable_blueshift ? model.distance_beyond_today(zi) : nan_value;
   }
-  return chi;
 }
 
 enum class transverse_form { flat, sine, hyperbolic_sine };
 
-// Hubble-length distance -> requested distance, for each element. The forms are separate
-// loops, so that each is a plain element loop.
+// Hubble-length distance -> requested distance, for one chunk.
 void apply_form(int distance_type, transverse_form form, double omega_k, double factor,
-                const std::vector<double>& z, std::vector<double>& d) {
-  const std::size_t n = d.size();
+                const double* z, double* d) {
   if (distance_type == 0) {
-    for (std::size_t i = 0; i < n; ++i) d[i] = factor * d[i];
+    for (int i = 0; i < precise_chunk; ++i) d[i] = factor * d[i];
     return;
   }
   const double k = std::sqrt(std::fabs(omega_k));  // inverse curvature length, c/H0 = 1
   if (distance_type >= 2) {
     if (form == transverse_form::sine)
-      for (std::size_t i = 0; i < n; ++i) d[i] = std::sin(k * d[i]) / k;
+      for (int i = 0; i < precise_chunk; ++i) d[i] = std::sin(k * d[i]) / k;
     if (form == transverse_form::hyperbolic_sine)
-      for (std::size_t i = 0; i < n; ++i) d[i] = std::sinh(k * d[i]) / k;
+      for (int i = 0; i < precise_chunk; ++i) d[i] = std::sinh(k * d[i]) / k;
   }
   if (distance_type == 3)
-    for (std::size_t i = 0; i < n; ++i) d[i] = factor * d[i] * (1.0 + z[i]);
+    for (int i = 0; i < precise_chunk; ++i) d[i] = factor * d[i] * (1.0 + z[i]);
   else
-    for (std::size_t i = 0; i < n; ++i) d[i] = factor * d[i] / (1.0 + z[i]);
+    for (int i = 0; i < precise_chunk; ++i) d[i] = factor * d[i] / (1.0 + z[i]);
 }
 
 bool supported_model(const precise_model& model, const char* operation, const char* results) {
@@ -81,17 +82,20 @@ Attribute* cosmology::redshift_to_distance_precise(Attribute& z, int distance_ty
   const bool known_type = distance_type >= 0 && distance_type <= 3;
   const bool known_sign = curvature_sign >= -1 && curvature_sign <= 1;
   const std::shared_ptr<const precise_model> model = precise_model::of(omega_matter, omega_lambda);
-  std::vector<double> d(values.size(), nan_value);
+  bool computed = false;
   if (!known_type) {
     precise_elements::report_nan(forward_name, "distance type must be 0 to 3", "distances");
   } else if (distance_type >= 2 && !known_sign) {
     precise_elements::report_nan(forward_name, "curvature_sign must be -1, 0 or 1", "distances");
   } else if (supported_model(*model, forward_name, "distances")) {
-    d = line_of_sight(*model, values);
     const double factor = precise_hubble_length * (h_units != 0 ? 1.0 : 1.0 / h);
-    apply_form(distance_type, form, omega_k, factor, values, d);
+    for_each_chunk(values, [&](const double* zs, double* out) {
+      line_of_sight(*model, zs, out);
+      apply_form(distance_type, form, omega_k, factor, zs, out);
+    });
+    computed = true;
   }
-  values.swap(d);
+  if (!computed) values.assign(values.size(), nan_value);
   precise_elements::write_and_wait(*result, range, values);
   return result;
 }
@@ -108,13 +112,19 @@ Attribute* cosmology::distance_to_redshift(Attribute& comoving_distance, int h_u
     const piecewise_polynomial& v = model->inverse();
     const double horizon = model->horizon();
     const double to_hubble_lengths = (h_units != 0 ? 1.0 : h) / precise_hubble_length;
-    for (double& value : values) {
-      const double chi = value * to_hubble_lengths;
-      const double m = chi * v(chi);
-      const double u = 1.0 - m;
-      const double z = m * (2.0 - m) / (u * u);
-      value = chi >= 0.0 && chi < horizon ? z : nan_value;
-    }
+    for_each_chunk(values, [&](const double* distances, double* z) {
+      int cell[precise_chunk];
+      double t[precise_chunk], chi[precise_chunk];
+      for (int i = 0; i < precise_chunk; ++i) {
+        chi[i] = distances[i] * to_hubble_lengths;
+        v.place(chi[i], cell[i], t[i]);
+      }
+      for (int i = 0; i < precise_chunk; ++i) {
+        const double m = chi[i] * v.at(cell[i], t[i]);
+        const double u = 1.0 - m;
+        z[i] = chi[i] >= 0.0 && chi[i] < horizon ? m * (2.0 - m) / (u * u) : nan_value;
+      }
+    });
   } else {
     values.assign(values.size(), nan_value);
   }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cosmology/cosmology.h"
+#include "cosmology/precise_chunks.h"
 #include "cosmology/precise_elements.h"
 #include "cosmology/precise_model.h"
 
@@ -10,21 +11,24 @@ namespace {
 
 constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 
-// G = D / a for each redshift. Redshifts z >= 0 take the table in u = sqrt(a) with no
-// branch in the loop; blueshifts, invalid and unreachable redshifts are set afterwards.
-std::vector<double> growth_over_a(const precise_model& model, const std::vector<double>& z) {
-  const piecewise_polynomial& g = model.growth_over_a();
-  const std::size_t n = z.size();
-  std::vector<double> out(n);
-  for (std::size_t i = 0; i < n; ++i) out[i] = g(std::sqrt(1.0 / (1.0 + z[i])));
+// G = D / a and a for one chunk. Redshifts z >= 0 take the table in u = sqrt(a), placed
+// by a loop without branches or lookups; blueshifts, invalid and unreachable redshifts are
+// set at the end.
+void growth_over_a(const precise_model& model, const double* __restrict z, double* __restrict g,
+                   double* __restrict a) {
+  const piecewise_polynomial& table = model.growth_over_a();
+  int cell[precise_chunk];
+  double t[precise_chunk];
+  for (int i = 0; i < precise_chunk; ++i) a[i] = 1.0 / (1.0 + z[i]);
+  for (int i = 0; i < precise_chunk; ++i) table.place(std::sqrt(a[i]), cell[i], t[i]);
+  for (int i = 0; i < precise_chunk; ++i) g[i] = table.at(cell[i], t[i]);
   const double latest = model.latest_scale_factor();
-  for (std::size_t i = 0; i < n; ++i) {
+  for (int i = 0; i < precise_chunk; ++i) {
     const double zi = z[i];
     if (zi >= 0.0 && zi < std::numeric_limits<double>::infinity()) continue;
-    const bool reachable_blueshift = zi > -1.0 && zi < 0.0 && 1.0 / (1.0 + zi) < latest;
-    out[i] = reachable_blueshift ? model.growth_over_a_beyond_today(zi) : nan_value;
+    const bool reachable_blueshift = zi > -1.0 && zi < 0.0 && a[i] < latest;
+    g[i] = reachable_blueshift ? model.growth_over_a_beyond_today(zi) : nan_value;
   }
-  return out;
 }
 
 // Growth needs a model that starts at a = 0 with Omega_m > 0.
@@ -49,16 +53,21 @@ Attribute cosmology::redshift_to_growth_precise(Attribute& z, int normalisation)
   const index_range range = precise_elements::own_range(result);
   std::vector<double> values = precise_elements::read(z, range, name, "growth factors");
   const std::shared_ptr<const precise_model> model = precise_model::of(omega_matter, omega_lambda);
-  std::vector<double> d(values.size(), nan_value);
+  bool computed = false;
   if (normalisation != 0 && normalisation != 1) {
     precise_elements::report_nan(name, "normalisation must be 0 or 1", "growth factors");
   } else if (growing_mode(*model, name, "growth factors")) {
-    d = growth_over_a(*model, values);
     // D = a G; divided by G today for D(0) = 1, which then holds exactly at z = 0.
     const double divisor = normalisation == 1 ? model->growth_over_a_today() : 1.0;
-    for (std::size_t i = 0; i < d.size(); ++i) d[i] = d[i] / (1.0 + values[i]) / divisor;
+    for_each_chunk(values, [&](const double* zs, double* d) {
+      double a[precise_chunk];
+      growth_over_a(*model, zs, d, a);
+      for (int i = 0; i < precise_chunk; ++i) d[i] = a[i] * d[i] / divisor;
+    });
+    computed = true;
   }
-  precise_elements::write_and_wait(result, range, d);
+  if (!computed) values.assign(values.size(), nan_value);
+  precise_elements::write_and_wait(result, range, values);
   return result;
 }
 
@@ -68,11 +77,15 @@ Attribute cosmology::redshift_to_growth_rate(Attribute& z) {
   const index_range range = precise_elements::own_range(result);
   std::vector<double> values = precise_elements::read(z, range, name, "growth rates");
   const std::shared_ptr<const precise_model> model = precise_model::of(omega_matter, omega_lambda);
-  std::vector<double> f(values.size(), nan_value);
   if (growing_mode(*model, name, "growth rates")) {
-    f = growth_over_a(*model, values);
-    for (std::size_t i = 0; i < f.size(); ++i) f[i] = model->growth_rate(1.0 / (1.0 + values[i]), f[i]);
+    for_each_chunk(values, [&](const double* zs, double* f) {
+      double a[precise_chunk];
+      growth_over_a(*model, zs, f, a);
+      for (int i = 0; i < precise_chunk; ++i) f[i] = model->growth_rate(a[i], f[i]);
+    });
+  } else {
+    values.assign(values.size(), nan_value);
   }
-  precise_elements::write_and_wait(result, range, f);
+  precise_elements::write_and_wait(result, range, values);
   return result;
 }

@@ -23,17 +23,27 @@ class piecewise_polynomial {
   static piecewise_polynomial fit(const function& f, double lower, double upper,
                                   double tolerance, int max_cells);
 
-  // Evaluation. Points outside [lower, upper] use the polynomial of the nearest end cell;
-  // NaN stays NaN. Never reads outside the coefficients.
-  double operator()(double x) const {
+  // Evaluation in two steps, so that element loops can first place all their points (a
+  // loop without lookups, which vectorises) and then evaluate them. Points outside
+  // [lower, upper] take the polynomial of the nearest end cell; NaN places in cell 0 and
+  // evaluates to NaN. Never reads outside the coefficients.
+  void place(double x, int& cell, double& t) const {
     const double p = (x - lower_) * cells_per_unit_;
     const double clamped = std::min(std::max(0.0, p), last_cell_);
-    const int cell = static_cast<int>(clamped);
-    const double t = 2.0 * (p - cell) - 1.0;
-    const double* c = &coefficients_[cell * terms];
+    cell = static_cast<int>(clamped);
+    t = 2.0 * (p - cell) - 1.0;
+  }
+  double at(int cell, double t) const {
+    const double* c = &coefficients_[static_cast<std::size_t>(cell) * terms];
     double sum = c[degree];
     for (int k = degree - 1; k >= 0; --k) sum = sum * t + c[k];
     return sum;
+  }
+  double operator()(double x) const {
+    int cell = 0;
+    double t = 0.0;
+    place(x, cell, t);
+    return at(cell, t);
   }
 
   int cells() const { return cells_; }
