@@ -10,12 +10,13 @@ all of its ranks call it, in the same order. Plain ``python3`` runs as a single 
 
 Two methods compute distances and growth factors:
 
-- ``method="precise"`` (the default): adaptive quadrature per element, speed of light
-  299792.458 km/s, the value astropy uses.
-- ``method="table"``: the library's table of 1000 running sums over the range of scale
-  factors the data cover (distances) or 10001 sums from a = 0 to 1 (growth), one linear
-  interpolation per element; speed of light 300000 km/s. Fast; agrees with the precise
-  method to about 1e-4 relative, besides the 7e-4 of the speed of light.
+- ``method="precise"`` (the default): speed of light 299792.458 km/s, the value astropy
+  uses; the integrals are fitted once per parameter set on fixed grids in sqrt(a) and hold
+  to about 1e-12. Each element's value depends on its own redshift alone.
+- ``method="table"``: the library's table method, speed of light 300000 km/s: 1000 running
+  sums over the range of scale factors the whole data cover (distances; about 1e-4
+  relative, up to 1e-3 at z < 1e-3 or z > 100) or 10001 sums from a = 0 to 1 (growth;
+  about 2e-4 below z = 1, worse beyond), one linear interpolation per element.
 
 Redshifts that are NaN, infinite or at most -1 give NaN.
 
@@ -177,8 +178,8 @@ class Cosmology:
         """Line-of-sight comoving distance D_C(z) = c * integral_0^z dz' / H(z').
 
         units: "Mpc/h" (default, h^-1 Mpc) or "Mpc".
-        method: "precise" (default; quadrature, c = 299792.458 km/s) or "table" (the
-        library's table, c = 300000 km/s).
+        method: "precise" (default; c = 299792.458 km/s) or "table" (the library's table
+        method, c = 300000 km/s).
         comm: an mpi4py communicator (default MPI.COMM_WORLD); collective over it.
         """
         return self._distance(z, 0, units, method, comm)
@@ -212,8 +213,8 @@ class Cosmology:
 
         normalisation: "a" (default; D -> a early, so D = a for Omega_m = 1) or "today"
         (D(0) = 1).
-        method: "precise" (default; quadrature) or "table" (the library's 10001-entry table;
-        z <= 0 gives today's value). No speed of light enters.
+        method: "precise" (default) or "table" (the library's 10001-entry table, where
+        -1 < z <= 0 gives today's value). No speed of light enters.
         comm: an mpi4py communicator (default MPI.COMM_WORLD); collective over it.
         """
         today = _choice("normalisation", normalisation, _NORMALISATIONS)
@@ -243,7 +244,7 @@ class Cosmology:
         """The redshift whose comoving distance is d: the inverse of comoving_distance.
 
         units: "Mpc/h" (default) or "Mpc", of d. Precise method, c = 299792.458 km/s.
-        Distances that are negative, NaN or beyond the reach of the model give NaN.
+        Distances that are negative, NaN, or at or beyond the particle horizon give NaN.
         comm: an mpi4py communicator (default MPI.COMM_WORLD); collective over it.
         """
         h_units = _choice("units", units, _UNITS)
