@@ -57,13 +57,12 @@ _check_windows()
 __version__ = _core.__version__
 __all__ = ["Cosmology", "__version__"]
 
-_SPEED_OF_LIGHT = {"precise": 299792.458, "table": 300000.0}  # km/s, per method
+_METHODS = {"precise": True, "table": False}  # c = 299792.458 and 300000 km/s
 _UNITS = {"Mpc/h": True, "Mpc": False}  # h_units flag of the library
 _NORMALISATIONS = {"a": False, "today": True}
 _CURVATURE_SIGNS = {"flat": 0, "closed": 1, "open": -1}
 # |Omega_k| below this counts as flat for curvature="auto": 1 - 0.3 - 0.7 is 5.6e-17, not 0.
 _FLAT_TOLERANCE = 1e-12
-_ACCEPTED_DTYPES = (np.dtype(np.float64), np.dtype(np.float32))
 
 
 def _choice(name, value, choices):
@@ -95,7 +94,7 @@ def _as_values(values, what):
     if isinstance(values, (str, bytes)):
         raise TypeError(f"{what} must be float64 or float32 numbers, not {type(values).__name__}")
     array = np.asarray(values)
-    if array.dtype not in _ACCEPTED_DTYPES:
+    if array.dtype.kind != "f" or array.dtype.itemsize not in (4, 8):  # either byte order
         raise TypeError(
             f"{what} must be float64 or float32 numbers, not {array.dtype} "
             f"(convert with numpy.asarray(..., dtype=float) if that is what you mean)")
@@ -168,7 +167,7 @@ class Cosmology:
 
     def _distance(self, z, distance_type, units, method, comm):
         h_units = _choice("units", units, _UNITS)
-        precise = _choice("method", method, _SPEED_OF_LIGHT) == _SPEED_OF_LIGHT["precise"]
+        precise = _choice("method", method, _METHODS)
         flat, shape = _as_values(z, "redshifts")
         result = _core.distance(self._model, flat, distance_type, h_units, precise,
                                 _communicator(comm))
@@ -218,7 +217,7 @@ class Cosmology:
         comm: an mpi4py communicator (default MPI.COMM_WORLD); collective over it.
         """
         today = _choice("normalisation", normalisation, _NORMALISATIONS)
-        precise = _choice("method", method, _SPEED_OF_LIGHT) == _SPEED_OF_LIGHT["precise"]
+        precise = _choice("method", method, _METHODS)
         flat, shape = _as_values(z, "redshifts")
         return _shaped(_core.growth(self._model, flat, today, precise, _communicator(comm)),
                        shape)

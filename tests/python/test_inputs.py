@@ -189,3 +189,10 @@ def test_library_messages_reach_sys_stderr_as_written(capsys):
     assert len(lines) == 1 and captured.err.endswith("\n"), captured.err
     assert lines[0].startswith("ERROR in ") and "Omega_m > 0" in lines[0]
     assert captured.out == ""
+
+
+def test_either_byte_order(flat):
+    z = np.array([0.0, 0.5, 1.0, 2.5])
+    for dtype in (">f8", ">f4", "<f4"):
+        np.testing.assert_array_equal(flat.comoving_distance(z.astype(dtype), comm=SELF),
+                                      flat.comoving_distance(z.astype(dtype).astype(float), comm=SELF))
