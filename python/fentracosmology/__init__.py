@@ -7,6 +7,7 @@ of any length, and gets back the results for that part: the parts are laid out o
 another in rank order in one distributed array, and the library works on all of it at
 once. Every function is therefore collective over ``comm`` (default ``MPI.COMM_WORLD``):
 all of its ranks call it, in the same order. Plain ``python3`` runs as a single process.
+A call holds the GIL throughout: the library works on one global communicator.
 
 Two methods compute distances and growth factors:
 
