@@ -8,7 +8,8 @@ packages=(
   mpich libmpich-dev
   openmpi-bin libopenmpi-dev
   libboost-dev fftw-dev libgtest-dev libgsl-dev
-  python3-matplotlib
+  pybind11-dev python3-dev python3-numpy python3-mpi4py python3-pytest
+  python3-astropy python3-scipy python3-matplotlib
 )
 
 missing=()

@@ -7,15 +7,17 @@ of any length, and gets back the results for that part: the parts are laid out o
 another in rank order in one distributed array, and the library works on all of it at
 once. Every function is therefore collective over ``comm`` (default ``MPI.COMM_WORLD``):
 all of its ranks call it, in the same order. Plain ``python3`` runs as a single process.
+A call holds the GIL throughout: the library works on one global communicator.
 
 Two methods compute distances and growth factors:
 
-- ``method="precise"`` (the default): adaptive quadrature per element, speed of light
-  299792.458 km/s, the value astropy uses.
-- ``method="table"``: the library's table of 1000 running sums over the range of scale
-  factors the data cover (distances) or 10001 sums from a = 0 to 1 (growth), one linear
-  interpolation per element; speed of light 300000 km/s. Fast; agrees with the precise
-  method to about 1e-4 relative, besides the 7e-4 of the speed of light.
+- ``method="precise"`` (the default): speed of light 299792.458 km/s, the value astropy
+  uses; the integrals are fitted once per parameter set on fixed grids in sqrt(a) and hold
+  to about 1e-12. Each element's value depends on its own redshift alone.
+- ``method="table"``: the library's table method, speed of light 300000 km/s: 1000 running
+  sums over the range of scale factors the whole data cover (distances; about 1e-4
+  relative, up to 1e-3 at z < 1e-3 or z > 100) or 10001 sums from a = 0 to 1 (growth;
+  about 2e-4 below z = 1, worse beyond), one linear interpolation per element.
 
 Redshifts that are NaN, infinite or at most -1 give NaN.
 
@@ -37,16 +39,31 @@ import numpy as np  # noqa: E402
 
 from . import _core  # noqa: E402
 
+
+def _check_windows():
+    # The library keeps its data in MPI windows and does not check that they were made: an
+    # MPI that cannot make them would give silently wrong numbers, so refuse to load.
+    try:
+        window = MPI.Win.Create(np.zeros(1), comm=MPI.COMM_SELF)
+    except MPI.Exception as error:
+        raise ImportError(
+            f"fentracosmology: this MPI cannot create a one-sided window ({error}). With "
+            "Open MPI, set OMPI_MCA_osc=ucx in the environment before MPI starts (before "
+            "the first import of mpi4py.MPI), or import fentracosmology first") from None
+    window.Free()
+
+
+_check_windows()
+
 __version__ = _core.__version__
 __all__ = ["Cosmology", "__version__"]
 
-_SPEED_OF_LIGHT = {"precise": 299792.458, "table": 300000.0}  # km/s, per method
+_METHODS = {"precise": True, "table": False}  # c = 299792.458 and 300000 km/s
 _UNITS = {"Mpc/h": True, "Mpc": False}  # h_units flag of the library
 _NORMALISATIONS = {"a": False, "today": True}
 _CURVATURE_SIGNS = {"flat": 0, "closed": 1, "open": -1}
 # |Omega_k| below this counts as flat for curvature="auto": 1 - 0.3 - 0.7 is 5.6e-17, not 0.
 _FLAT_TOLERANCE = 1e-12
-_ACCEPTED_DTYPES = (np.dtype(np.float64), np.dtype(np.float32))
 
 
 def _choice(name, value, choices):
@@ -78,7 +95,7 @@ def _as_values(values, what):
     if isinstance(values, (str, bytes)):
         raise TypeError(f"{what} must be float64 or float32 numbers, not {type(values).__name__}")
     array = np.asarray(values)
-    if array.dtype not in _ACCEPTED_DTYPES:
+    if array.dtype.kind != "f" or array.dtype.itemsize not in (4, 8):  # either byte order
         raise TypeError(
             f"{what} must be float64 or float32 numbers, not {array.dtype} "
             f"(convert with numpy.asarray(..., dtype=float) if that is what you mean)")
@@ -151,7 +168,7 @@ class Cosmology:
 
     def _distance(self, z, distance_type, units, method, comm):
         h_units = _choice("units", units, _UNITS)
-        precise = _choice("method", method, _SPEED_OF_LIGHT) == _SPEED_OF_LIGHT["precise"]
+        precise = _choice("method", method, _METHODS)
         flat, shape = _as_values(z, "redshifts")
         result = _core.distance(self._model, flat, distance_type, h_units, precise,
                                 _communicator(comm))
@@ -161,8 +178,8 @@ class Cosmology:
         """Line-of-sight comoving distance D_C(z) = c * integral_0^z dz' / H(z').
 
         units: "Mpc/h" (default, h^-1 Mpc) or "Mpc".
-        method: "precise" (default; quadrature, c = 299792.458 km/s) or "table" (the
-        library's table, c = 300000 km/s).
+        method: "precise" (default; c = 299792.458 km/s) or "table" (the library's table
+        method, c = 300000 km/s).
         comm: an mpi4py communicator (default MPI.COMM_WORLD); collective over it.
         """
         return self._distance(z, 0, units, method, comm)
@@ -196,12 +213,12 @@ class Cosmology:
 
         normalisation: "a" (default; D -> a early, so D = a for Omega_m = 1) or "today"
         (D(0) = 1).
-        method: "precise" (default; quadrature) or "table" (the library's 10001-entry table;
-        z <= 0 gives today's value). No speed of light enters.
+        method: "precise" (default) or "table" (the library's 10001-entry table, where
+        -1 < z <= 0 gives today's value). No speed of light enters.
         comm: an mpi4py communicator (default MPI.COMM_WORLD); collective over it.
         """
         today = _choice("normalisation", normalisation, _NORMALISATIONS)
-        precise = _choice("method", method, _SPEED_OF_LIGHT) == _SPEED_OF_LIGHT["precise"]
+        precise = _choice("method", method, _METHODS)
         flat, shape = _as_values(z, "redshifts")
         return _shaped(_core.growth(self._model, flat, today, precise, _communicator(comm)),
                        shape)
@@ -227,7 +244,7 @@ class Cosmology:
         """The redshift whose comoving distance is d: the inverse of comoving_distance.
 
         units: "Mpc/h" (default) or "Mpc", of d. Precise method, c = 299792.458 km/s.
-        Distances that are negative, NaN or beyond the reach of the model give NaN.
+        Distances that are negative, NaN, or at or beyond the particle horizon give NaN.
         comm: an mpi4py communicator (default MPI.COMM_WORLD); collective over it.
         """
         h_units = _choice("units", units, _UNITS)

@@ -9,6 +9,7 @@
 #include "comm_scope.h"
 #include "cosmology/growth_table.h"
 #include "framework/attribute/attribute_queries.h"
+#include "huge_pages.h"
 #include "rank_parts.h"
 
 namespace {
@@ -26,11 +27,27 @@ std::vector<index_range> owned_ranges(const Attribute& a, int ranks) {
   return owned;
 }
 
+// An attribute of n doubles on FENTRA_COMM, made as Attribute(n, 0.0) makes it (same
+// distribution, same Context) but without the fill: every element is written from the
+// parts straight after, and the fill would cost as much as that write.
+Attribute unfilled_doubles(int n) {
+  da<double> array;
+  array.da_create(std::vector<int>(1, n), FENTRA_COMM, 0);
+  advise_huge_pages(array.da_data, sizeof(double) * static_cast<std::size_t>(array.da_local_count()));
+  Attribute a;
+  delete a.context;  // the default one, referred to by nobody
+  a.context = new Context(std::vector<double>(1, 0.0), std::vector<double>(1, 1.0),
+                          std::vector<int>(1, n), nullptr);
+  a.data = new Attribute_Array(std::move(array));
+  a.type = TYPE_DOUBLE;
+  return a;
+}
+
 // One attribute of all the parts, in rank order. Each rank writes only the range it holds,
 // so no two ranks touch one window; the barrier makes every write complete before the
 // library reads.
 Attribute laid_out(const rank_parts& parts, const double* part) {
-  Attribute a(parts.total(), 0.0);
+  Attribute a = unfilled_doubles(parts.total());
   const std::vector<index_range> owned = owned_ranges(a, parts.ranks());
   const index_range mine = owned[parts.rank()];
   if (parts.matches(owned)) {
@@ -73,18 +90,22 @@ std::vector<double> scale_factors(const double* z, std::size_t count) {
 Attribute& call_library(cosmology& model, const request& r, Attribute& input,
                         call_attributes& held) {
   const int h_units = r.h_units ? 1 : 0;
+  const bool precise = r.how == request::method::precise;
   switch (r.what) {
     case request::quantity::distance:
-      return held.keep(model.redshift_to_distance(input, r.distance_type, h_units));
+      return held.keep(precise ? model.redshift_to_distance_precise(input, r.distance_type, h_units)
+                               : model.redshift_to_distance(input, r.distance_type, h_units));
     case request::quantity::growth:
-      return held.keep(model.redshift_to_growth(input));
+      return held.keep(precise ? model.redshift_to_growth_precise(input, r.growth_today ? 1 : 0)
+                               : model.redshift_to_growth(input));
+    case request::quantity::growth_rate:
+      return held.keep(model.redshift_to_growth_rate(input));
     case request::quantity::hubble:
       return held.keep(model.hubble(input));
-    case request::quantity::growth_rate:
     case request::quantity::redshift_at_distance:
-      break;
+      return held.keep(model.distance_to_redshift(input, h_units));
   }
-  throw std::logic_error("fentracosmology: request not available in this build");
+  throw std::logic_error("fentracosmology: unknown request");
 }
 
 // The table's growth factor comes normalised to D -> a early; today's normalisation divides
@@ -92,6 +113,13 @@ Attribute& call_library(cosmology& model, const request& r, Attribute& input,
 void normalise_growth_today(const cosmology& model, double* values, std::size_t count) {
   const double today = growth_table(model).at_redshift(0.0);
   for (std::size_t i = 0; i < count; ++i) values[i] /= today;
+}
+
+// The library's growth table takes z < -1 as D = 0 and z = +inf as a = 0; the package
+// gives NaN for every redshift without a finite, positive scale factor, as for distances.
+void invalid_redshifts_to_nan(const double* z, double* values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (!valid_redshift(z[i])) values[i] = nan_value;
 }
 
 const double* library_input(const request& r, const double* part, std::size_t count,
@@ -116,8 +144,10 @@ void evaluate(cosmology& model, const request& r, MPI_Comm comm, const double* p
     const Attribute& result = call_library(model, r, input, held);
     read_back(parts, result, out);
   }
-  if (r.what == request::quantity::growth && r.growth_today && r.how == request::method::table)
-    normalise_growth_today(model, out, count);
+  if (r.what == request::quantity::growth) {
+    if (r.growth_today && r.how == request::method::table) normalise_growth_today(model, out, count);
+    invalid_redshifts_to_nan(part, out, count);
+  }
 }
 
 double time_library_call(cosmology& model, const request& r, MPI_Comm comm, const double* part,

@@ -53,12 +53,10 @@ double_array run(cosmology& model, const request& r, const double_array& values,
   double_array result(static_cast<py::ssize_t>(count));
   const double* in = values.data();
   double* out = result.mutable_data();
+  // The GIL stays held: the library works on one global communicator and is not made for
+  // threads, so holding it keeps a second Python thread from entering a call meanwhile.
   const auto redirect = messages_to_python();
-  {
-    // The library touches no Python object; the arrays stay referenced by the caller.
-    py::gil_scoped_release unlocked;
-    evaluate(model, r, c, in, count, out);
-  }
+  evaluate(model, r, c, in, count, out);
   return result;
 }
 
@@ -144,7 +142,6 @@ PYBIND11_MODULE(_core, m) {
           const MPI_Comm c = communicator_of(comm);
           const double* in = z.data();
           const std::size_t count = static_cast<std::size_t>(z.size());
-          py::gil_scoped_release unlocked;
           return time_library_call(model, distance_request(distance_type, h_units, precise), c,
                                    in, count);
         },
