@@ -8,6 +8,7 @@ packages=(
   mpich libmpich-dev
   openmpi-bin libopenmpi-dev
   libboost-dev fftw-dev libgtest-dev libgsl-dev
+  iproute2
 )
 
 missing=()

@@ -24,16 +24,18 @@ iface=fentra0             # each host's interface on the bridge
 subnet=198.18.71
 hosts=(1 2 3)             # host i is namespace ${tag}h$i at $subnet.$i
 
-# TCP only, also between ranks of one host. MPIR_CVAR_CH4_UCX_... (see README, "Across
-# network hosts") keeps MPI_Finalize from hanging over TCP.
+# TCP only, also between ranks of one host. UCX's TCP transport can leave MPI_Finalize
+# hanging now and then (README, "Across network hosts"); the timeout bounds such a run.
 mpi_env=(-genv UCX_TLS tcp,self -genv UCX_NET_DEVICES "$iface" -genv MPIR_CVAR_NOLOCAL 1)
 
+running=""               # the timeout process of the MPI run under way
 work=$(mktemp -d)
 export FENTRA_MULTIHOST_MAP=$work/hosts
 
 cleanup() {
   local status=$?
   trap - EXIT INT TERM
+  [ -n "$running" ] && kill "$running" 2>/dev/null || true
   for i in "${hosts[@]}"; do
     local ns=${tag}h$i
     if ip netns list | grep -qw "$ns"; then
@@ -76,9 +78,12 @@ ranks=$((ranks_per_host * ${#hosts[@]}))
 mpirun_on() {  # mpirun_on HOSTS OUTPUT PROGRAM [ARGS...]
   local host_list=$1 output=$2
   shift 2
+  # In the background and waited for, so that a signal to this script is handled at once.
   timeout --kill-after=10 "$run_timeout" ip netns exec "${tag}h1" \
     mpiexec.mpich -launcher ssh -launcher-exec "$launcher" -iface "$iface" \
-    -hosts "$host_list" -n "$ranks" "${mpi_env[@]}" "$@" </dev/null >"$output" 2>&1
+    -hosts "$host_list" -n "$ranks" "${mpi_env[@]}" "$@" </dev/null >"$output" 2>&1 &
+  running=$!
+  wait "$running"
 }
 
 # What must agree between the runs: for a test binary its summary, for the example the
