@@ -3,7 +3,8 @@
 #   scripts/build.sh mpich     build/mpich    (default: MPICH)
 #   scripts/build.sh openmpi   build/openmpi  (Open MPI)
 #   scripts/build.sh asan      build/asan     (MPICH, AddressSanitizer + UndefinedBehaviorSanitizer)
-# Further arguments go to cmake, e.g. -DFENTRA_TEST_RANKS="1;3;4".
+# Further arguments go to cmake, e.g. -DFENTRA_TEST_RANKS="1;3;4". FENTRA_BUILD_JOBS caps the
+# parallel compile jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,4 +21,4 @@ cmake -S . -B "build/$config" \
   -DMPI_CXX_COMPILER="/usr/bin/mpicxx.$mpi" \
   -DMPIEXEC_EXECUTABLE="/usr/bin/mpiexec.$mpi" \
   "${extra[@]}" "${@:2}" >/dev/null
-cmake --build "build/$config" -j "$(nproc)"
+cmake --build "build/$config" -j "${FENTRA_BUILD_JOBS:-$(nproc)}"

@@ -10,6 +10,7 @@ packages=(
   libboost-dev fftw-dev libgtest-dev libgsl-dev
   pybind11-dev python3-dev python3-numpy python3-mpi4py python3-pytest
   python3-astropy python3-scipy python3-matplotlib
+  iproute2
 )
 
 missing=()

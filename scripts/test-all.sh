@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, then builds and runs the whole test suite three times:
-# against MPICH, against Open MPI, and with the sanitizers on MPICH.
+# against MPICH, against Open MPI, and with the sanitizers on MPICH; then installs the MPICH
+# and the Open MPI builds side by side and checks consumers of each (tests/install/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,4 +27,6 @@ for config in mpich openmpi asan; do
   [ "$config" = openmpi ] && config_jobs=1
   ctest --test-dir "build/$config" --output-on-failure -j "$config_jobs" || status=1
 done
+echo "=== side-by-side install ==="
+tests/install/side_by_side.sh build/mpich build/openmpi || status=1
 exit $status

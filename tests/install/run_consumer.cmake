@@ -11,8 +11,10 @@ set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-foreach(file lib/libfentracosmology.so.0 include/fentracosmology/fentracosmology.h
-             lib/pkgconfig/fentracosmology.pc lib/cmake/FentraCosmology/FentraCosmologyConfig.cmake)
+set(package FentraCosmology-${FLAVOUR})
+foreach(file ${LIBDIR}/libfentracosmology.so.0 ${LIBDIR}/libfentrahost.so.0
+             include/fentracosmology/fentracosmology.h
+             lib/pkgconfig/fentracosmology-${FLAVOUR}.pc lib/cmake/${package}/${package}Config.cmake)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
@@ -20,12 +22,12 @@ endforeach()
 
 # find_package
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/cmake-build -DCMAKE_PREFIX_PATH=${prefix}
-    -DMPI_CXX_COMPILER=${MPI_CXX_COMPILER})
+    -DFENTRA_PACKAGE=${package} -DMPI_CXX_COMPILER=${MPI_CXX_COMPILER})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build)
 
 # pkg-config and the MPI compiler wrapper
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
-run(pkg-config --cflags --libs fentracosmology)
+run(pkg-config --cflags --libs fentracosmology-${FLAVOUR})
 string(STRIP "${run_output}" flags)
 separate_arguments(flags UNIX_COMMAND "${flags}")
 run(${MPI_CXX_COMPILER} ${SOURCE_DIR}/main.cpp ${flags} -o ${WORK_DIR}/consumer-pkgconfig)

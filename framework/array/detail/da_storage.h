@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "framework/array/mpi_element_type.h"
+#include "framework/mpi_flavour_check.h"
 #include "framework/report.h"
 #include "host/fentra_comm.h"
 
@@ -75,6 +76,9 @@ da<T>::~da() {
 
 template <class T>
 void da<T>::da_set_up(MPI_Comm comm, int extra_slabs) {
+  // Every collective entry point creates an array first; a process that mixes two MPIs
+  // stops here with a clear line instead of crashing in its first window creation.
+  fentra_check_mpi_flavour();
   da_comm = comm;
   MPI_Comm_rank(comm, &da_rank);
   da_datatype = mpi_element_type<T>::create();
