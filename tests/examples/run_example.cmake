@@ -12,7 +12,11 @@ if(KIND STREQUAL "usage")
   if(NOT out STREQUAL "")
     message(FATAL_ERROR "a usage error printed on standard output:\n${out}")
   endif()
-  if(NOT err MATCHES "^usage: catalogue_distances [^\n]*\n$")
+  # Rank 0 writes the one line; Open MPI's launcher adds its own report of the exit status
+  # after it, which is not the program's.
+  string(REGEX MATCHALL "usage: catalogue_distances [^\n]*\n" usage "${err}")
+  list(LENGTH usage usage_count)
+  if(NOT usage_count EQUAL 1 OR NOT err MATCHES "^usage: " OR err MATCHES "ERROR|WARNING")
     message(FATAL_ERROR "expected one usage line on standard error, got:\n${err}")
   endif()
   return()
