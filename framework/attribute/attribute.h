@@ -26,7 +26,8 @@ class Attribute {
   // No value: null data, empty name, a new default Context, TYPE_NONE.
   Attribute() : data(nullptr), context(new Context()), type(TYPE_NONE) {}
 
-  // A one-dimensional attribute of n elements, all equal to value, on FENTRA_COMM.
+  // A one-dimensional attribute of n elements, all equal to value, on FENTRA_COMM. A
+  // negative n is reported in one line and gives an attribute of no elements.
   template <class T>
   Attribute(int n, T value);
 
@@ -55,7 +56,9 @@ class Attribute {
     return *this;
   }
 
+  // Self-move keeps everything, the name included.
   Attribute& operator=(Attribute&& other) noexcept {
+    if (&other == this) return *this;
     std::swap(data, other.data);
     std::swap(type, other.type);
     name = std::move(other.name);
@@ -111,6 +114,11 @@ class Attribute {
 
 template <class T>
 Attribute::Attribute(int n, T value) : data(nullptr), context(nullptr), type(find_type(value)) {
+  if (n < 0) {
+    fentra_report("ERROR in Attribute:element count " + std::to_string(n) +
+                  " is negative; the attribute holds no elements");
+    n = 0;
+  }
   da<T> local;
   local.da_create(std::vector<int>(1, n), FENTRA_COMM, 0);
   local.da_fill(value);

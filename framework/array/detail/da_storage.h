@@ -3,6 +3,7 @@
 #include <functional>
 #include <numeric>
 
+#include "framework/array/element_count.h"
 #include "framework/array/mpi_element_type.h"
 #include "framework/mpi_flavour_check.h"
 #include "framework/report.h"
@@ -94,15 +95,30 @@ void da<T>::da_allocate(int elements) {
   MPI_Win_create(da_data, bytes, da_element_size, MPI_INFO_NULL, da_comm, &da_win);
 }
 
+// A shape whose counts do not fit (or are negative) is reported in one line and replaced by
+// dimensions (0) without extra slabs: the array then holds no elements, exactly as if it
+// had been created with dimensions (0), so that every later operation on it is safe.
+// Dimensions are the same on every rank, so every rank takes the same path.
+template <class T>
+void da_accept_shape(const char* operation, std::vector<int>& dims, int& extra_slabs) {
+  if (dims.empty()) dims.assign(1, 0);  // an array has at least one dimension
+  const std::string problem = array_shape_problem(dims, extra_slabs);
+  if (problem.empty()) return;
+  fentra_report(std::string("ERROR in ") + operation + ":" + problem +
+                "; the array holds no elements");
+  dims.assign(1, 0);
+  extra_slabs = 0;
+}
+
 template <class T>
 int da<T>::da_create(std::vector<int> dims, MPI_Comm comm, int extra_slabs) {
   // Release what is still live: the placeholder window of a default-constructed array, or
   // the window of an array of no elements. An array already released by da_free holds no
   // window and is not released twice.
   if (da_win != MPI_WIN_NULL) da_free();
-  if (dims.empty()) dims.assign(1, 0);  // an array has at least one dimension
+  da_accept_shape<T>("da_create", dims, extra_slabs);
   da_set_up(comm, extra_slabs);
-  da_total_size = std::accumulate(dims.begin(), dims.end(), 1, std::multiplies<int>());
+  da_total_size = accepted_element_count(dims);
   da_n_dims = static_cast<int>(dims.size());
   da_dims = std::move(dims);
   da_reserved = 0;
@@ -115,7 +131,7 @@ int da<T>::da_create(std::vector<int> dims, MPI_Comm comm, int extra_slabs) {
 
 template <class T>
 int da<T>::da_internal_create(std::vector<int> dims, MPI_Comm comm, int extra_slabs) {
-  if (dims.empty()) dims.assign(1, 0);
+  da_accept_shape<T>("da_internal_create", dims, extra_slabs);
   da_set_up(comm, extra_slabs);
   da_total_size = 0;
   da_n_dims = static_cast<int>(dims.size());

@@ -17,6 +17,16 @@ void set_local_zero(da<P>& result) {
   for (int i = 0; i < n; ++i) result.da_data[i] = P{};
 }
 
+// Local index i names the same element in two arrays of one dimension list only when their
+// communicators hold the same ranks in the same order; the comparison gives the same
+// answer on every rank.
+inline bool same_rank_order(MPI_Comm a, MPI_Comm b) {
+  if (a == b) return true;
+  int relation = MPI_UNEQUAL;
+  MPI_Comm_compare(a, b, &relation);
+  return relation == MPI_IDENT || relation == MPI_CONGRUENT;
+}
+
 template <class P>
 void report_not_defined(da<P>& result) {
   set_local_zero(result);
@@ -34,10 +44,11 @@ da<typename promote_trait<T, U>::T_promote> da<T>::operator+(const da<U>& v) con
   da<P> result = make_result_like<P>(da_dims, da_comm);
   if constexpr (array_sum_defined<T, U>) {
     if (da_dims == v.da_get_dimensions()) {
-      // Local index i names the same element in both operands only when they are split
-      // alike; the bound is checked once, so the loop itself reads and writes plain memory.
+      // Equal dimensions over the same ranks in the same order split both operands alike,
+      // so the loop reads and writes plain local memory. The count test also turns away a
+      // placeholder that carries dimensions but holds no elements.
       const int n = da_local_count();
-      if (v.da_local_count() != n) {
+      if (!same_rank_order(da_comm, v.da_comm) || v.da_local_count() != n) {
         set_local_zero(result);
         fentra_report("Error: you are trying to add two da distributed differently!");
         return result;
