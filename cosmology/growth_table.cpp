@@ -45,13 +45,16 @@ void look_up_all(const double* entries, const double* z, double* __restrict d, i
     const double zj = z[j];
     const double a = 1.0 / (1.0 + zj);
     const double p = a / step;
-    // Truncation of p for -1 < p < last, computed on a copy clamped into [0, last - 1].
-    const double inside = p > 0.0 ? (p < last - 1 ? p : last - 1) : 0.0;
-    const int u = static_cast<int>(inside);
+    // Truncation of p for -1 < p < last, kept inside [0, last - 1] for every p: NaN and
+    // p <= 0 give 0, and p is bounded before its conversion, so it always fits an int.
+    const double positive = p > 0.0 ? p : 0.0;
+    const int truncated = static_cast<int>(positive < last ? positive : last);
+    const int u = truncated < last - 1 ? truncated : last - 1;
     const double f = (a - u * step) / step;
     const double between = (1.0 - f) * entries[u] + f * entries[u + 1];
     const double value = p >= last ? today : (p <= -1 ? before_time : between);
-    d[j] = zj != zj || zj == -1.0 ? nan_value : value;
+    const bool undefined = (zj != zj) | (zj == -1.0);  // no finite scale factor
+    d[j] = undefined ? nan_value : value;
   }
 }
 
