@@ -6,6 +6,7 @@
 namespace {
 long windows = 0;
 long datatypes = 0;
+long memory_blocks = 0;
 long call_count = 0;
 
 int counted(int result) {
@@ -34,6 +35,7 @@ int wait_yielding(MPI_Request* request) {
 namespace mpi_counter {
 long live_windows() { return windows; }
 long live_datatypes() { return datatypes; }
+long live_memory_blocks() { return memory_blocks; }
 long calls() { return call_count; }
 }  // namespace mpi_counter
 
@@ -87,10 +89,14 @@ int MPI_Type_get_extent(MPI_Datatype type, MPI_Aint* lb, MPI_Aint* extent) {
 }
 
 int MPI_Alloc_mem(MPI_Aint size, MPI_Info info, void* baseptr) {
+  ++memory_blocks;
   return counted(PMPI_Alloc_mem(size, info, baseptr));
 }
 
-int MPI_Free_mem(void* base) { return counted(PMPI_Free_mem(base)); }
+int MPI_Free_mem(void* base) {
+  --memory_blocks;
+  return counted(PMPI_Free_mem(base));
+}
 
 int MPI_Comm_rank(MPI_Comm comm, int* rank) { return counted(PMPI_Comm_rank(comm, rank)); }
 
