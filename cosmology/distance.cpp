@@ -5,6 +5,7 @@
 
 #include "cosmology/cosmology.h"
 #include "cosmology/distance_table.h"
+#include "framework/array/own_storage.h"
 #include "framework/attribute/attribute_queries.h"
 #include "host/attribute_arithmetic.h"
 
@@ -76,31 +77,43 @@ struct conversion {
   double curvature_length;  // X = c / (100 sqrt|Omega_k|), h^-1 Mpc
 };
 
-// Replaces every redshift by its distance; invalid redshifts become NaN.
-template <distance_form Form>
-void convert_all(std::vector<double>& values, const conversion& c) {
-  for (double& value : values) {
-    if (!valid_redshift(value)) {
-      value = nan_value;
-      continue;
-    }
-    const double r = 1.0 + value;
-    value = distance_of<Form>(c.chi_today - c.table.at(1.0 / r), r, c.scale, c.curvature_length);
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// Writes the distance of every redshift in[0..n) to out; invalid redshifts become NaN by
+// selection, so the loop has no branch and vectorises (the lookup keeps every index inside
+// the table whatever the redshift). The table is copied into the function so the compiler
+// knows that no store to out changes it. Cloned per instruction set and chosen at run time;
+// vector division and square root round exactly as the scalar ones, so every clone gives
+// the same bits.
+template <distance_form Form, class Z>
+__attribute__((target_clones("avx512f", "avx2", "default")))
+void convert_all(const Z* in, double* __restrict out, int n, const conversion& c) {
+  const distance_table table = c.table;
+  const double chi_today = c.chi_today;
+  const double scale = c.scale;
+  const double x = c.curvature_length;
+  for (int j = 0; j < n; ++j) {
+    const double z = static_cast<double>(in[j]);
+    const double r = 1.0 + z;
+    const double d = distance_of<Form>(chi_today - table.at(1.0 / r), r, scale, x);
+    out[j] = z > -1.0 && z < infinity ? d : nan_value;
   }
 }
 
-void convert_all(distance_form form, std::vector<double>& values, const conversion& c) {
+template <class Z>
+void convert_all(distance_form form, const Z* in, double* out, int n, const conversion& c) {
   switch (form) {
-    case distance_form::comoving: return convert_all<distance_form::comoving>(values, c);
-    case distance_form::over_r: return convert_all<distance_form::over_r>(values, c);
-    case distance_form::times_r: return convert_all<distance_form::times_r>(values, c);
-    case distance_form::sine_over_r: return convert_all<distance_form::sine_over_r>(values, c);
-    case distance_form::sine_times_r: return convert_all<distance_form::sine_times_r>(values, c);
+    case distance_form::comoving: return convert_all<distance_form::comoving>(in, out, n, c);
+    case distance_form::over_r: return convert_all<distance_form::over_r>(in, out, n, c);
+    case distance_form::times_r: return convert_all<distance_form::times_r>(in, out, n, c);
+    case distance_form::sine_over_r: return convert_all<distance_form::sine_over_r>(in, out, n, c);
+    case distance_form::sine_times_r:
+      return convert_all<distance_form::sine_times_r>(in, out, n, c);
     case distance_form::hyperbolic_over_r:
-      return convert_all<distance_form::hyperbolic_over_r>(values, c);
+      return convert_all<distance_form::hyperbolic_over_r>(in, out, n, c);
     case distance_form::hyperbolic_times_r:
-      return convert_all<distance_form::hyperbolic_times_r>(values, c);
-    case distance_form::unscaled: return convert_all<distance_form::unscaled>(values, c);
+      return convert_all<distance_form::hyperbolic_times_r>(in, out, n, c);
+    case distance_form::unscaled: return convert_all<distance_form::unscaled>(in, out, n, c);
   }
 }
 
@@ -111,13 +124,15 @@ struct redshift_range {
 
 // The range of the valid redshifts of the whole input. The host's min and max are used as
 // they are when both are valid redshifts; otherwise (invalid elements, or no elements) the
-// range of the valid elements is reduced here. Both tests give the same answer on every
-// rank, so every rank makes the same collective calls.
-redshift_range valid_range(double host_min, double host_max, const std::vector<double>& local) {
+// range of the valid elements is reduced here, from this rank's n redshifts. Both tests
+// give the same answer on every rank, so every rank makes the same collective calls.
+template <class Z>
+redshift_range valid_range(double host_min, double host_max, const Z* local, int n) {
   if (valid_redshift(host_min) && valid_redshift(host_max)) return {host_min, host_max};
   double bounds[2] = {std::numeric_limits<double>::infinity(),
                       std::numeric_limits<double>::infinity()};  // {min, -max}
-  for (double z : local) {
+  for (int j = 0; j < n; ++j) {
+    const double z = static_cast<double>(local[j]);
     if (!valid_redshift(z)) continue;
     bounds[0] = std::min(bounds[0], z);
     bounds[1] = std::min(bounds[1], -z);
@@ -159,28 +174,96 @@ std::vector<double> read_redshifts(Attribute& z, index_range range) {
   return redshifts;
 }
 
+// The result: n doubles on FENTRA_COMM with the Context of Attribute's value constructor,
+// made by the same collective steps, but not filled: every element is written below.
+Attribute* unfilled_result(int n) {
+  da<double> array;
+  array.da_create(std::vector<int>(1, n), FENTRA_COMM, 0);
+  Attribute* result = new Attribute();
+  delete result->context;  // the default one; nobody else refers to it
+  result->context = new Context(std::vector<double>(1, 0.0), std::vector<double>(1, 1.0),
+                                std::vector<int>(1, n), nullptr);
+  result->data = new Attribute_Array(std::move(array));
+  result->type = TYPE_DOUBLE;
+  return result;
+}
+
+// The input array, when its elements of type Z are split like the result's: the same
+// communicator, one dimension of the same length and no extra slabs. Then the elements
+// the result gives this rank are exactly the ones it stores of the input. The answer is
+// the same on every rank.
+template <class Z>
+const da<Z>* split_like(const Attribute& z, const da<double>& result) {
+  const da<Z>* in = z.data != nullptr ? boost::get<da<Z>>(z.data) : nullptr;
+  if (in == nullptr || in->da_comm != result.da_comm || in->da_dims != result.da_dims ||
+      in->da_extra_slabs != 0)
+    return nullptr;
+  return in;
+}
+
+// What every path needs to convert this rank's elements.
+struct distance_request {
+  const cosmology& model;
+  double host_min;
+  double host_max;
+  double scale;
+  int distance_type;
+};
+
+// Tabulates over the grid that covers the valid redshifts and converts in[0..n) to out.
+template <class Z>
+void convert_redshifts(const distance_request& q, const Z* in, double* out, int n) {
+  const scale_factor_grid grid = grid_for(valid_range(q.host_min, q.host_max, in, n));
+  const distance_table table(q.model, grid.a_min, grid.a_max);
+  const double omega_k = (1.0 - q.model.omega_matter) - q.model.omega_lambda;
+  const conversion c{table, table.at(1.0), q.scale,
+                     300000.0 / (100.0 * std::sqrt(std::fabs(omega_k)))};
+  convert_all(select_form(q.distance_type, q.model.curvature_sign, omega_k), in, out, n, c);
+}
+
+// The common case: straight from the input's own storage into the result's.
+template <class Z>
+void convert_own_storage(const distance_request& q, const da<Z>& in, da<double>& out,
+                         index_range range) {
+  const int n = std::max(range.count(), 0);
+  if (n == 0) {
+    convert_redshifts(q, in.da_data, out.da_data, 0);  // still joins a collective reduction
+    return;
+  }
+  const own_storage<Z> source(in);
+  const own_storage<double> target(out);
+  convert_redshifts(q, source.data(), target.data(), n);
+}
+
+// Any other input: read this rank's range of the input, convert, write it to the result.
+void convert_by_transfers(const distance_request& q, Attribute& z, Attribute& result,
+                          index_range range) {
+  const std::vector<double> redshifts = read_redshifts(z, range);
+  std::vector<double> distances(redshifts.size());
+  convert_redshifts(q, redshifts.data(), distances.data(), static_cast<int>(redshifts.size()));
+  if (!range.empty()) result.put<double>(range.first, range.last, distances.data());
+}
+
 }  // namespace
 
 Attribute* cosmology::redshift_to_distance(Attribute& z, int distance_type, int h_units) {
   const double scale = h_units != 0 ? 1.0 : 1.0 / h;
-  const double host_min = min(z);
-  const double host_max = max(z);
+  const distance_request request{*this, min(z), max(z), scale, distance_type};
 
-  Attribute* result = new Attribute(attribute_size(z), 0.0);
+  Attribute* result = unfilled_result(attribute_size(z));
+  da<double>& out = boost::get<da<double>>(*result->data);
   int rank = 0;
   MPI_Comm_rank(FENTRA_COMM, &rank);
   const std::vector<int> bounds = attribute_distribution_index(*result, rank);
   const index_range range{bounds[0], bounds[1]};
-  {
-    std::vector<double> values = read_redshifts(z, range);
-    const scale_factor_grid grid = grid_for(valid_range(host_min, host_max, values));
-    const distance_table table(*this, grid.a_min, grid.a_max);
-    const double omega_k = (1.0 - omega_matter) - omega_lambda;
-    const conversion c{table, table.at(1.0), scale,
-                       300000.0 / (100.0 * std::sqrt(std::fabs(omega_k)))};
-    convert_all(select_form(distance_type, curvature_sign, omega_k), values, c);
-    if (!range.empty()) result->put<double>(range.first, range.last, values.data());
-  }
+  const da<double>* doubles = z.type == TYPE_DOUBLE ? split_like<double>(z, out) : nullptr;
+  const da<float>* floats = z.type == TYPE_FLOAT ? split_like<float>(z, out) : nullptr;
+  if (doubles != nullptr)
+    convert_own_storage(request, *doubles, out, range);
+  else if (floats != nullptr)
+    convert_own_storage(request, *floats, out, range);
+  else
+    convert_by_transfers(request, z, *result, range);
   MPI_Barrier(FENTRA_COMM);
   return result;
 }

@@ -19,6 +19,10 @@ class growth_table {
   // or z = -1 (no finite scale factor) give NaN.
   double at_redshift(double z) const;
 
+  // at_redshift of z[0..n) into d[0..n), which must not overlap z: the same values, by a
+  // loop without branches that vectorises.
+  void at_redshifts(const double* z, double* d, int n) const;
+
  private:
   std::vector<double> entries_;
 };

@@ -21,6 +21,15 @@ void report_unsupported(const char* operation) {
                 ":element type not supported, result set to NaN");
 }
 
+// out[i] = f(in[i]) in one pass over local storage; cloned per instruction set and chosen
+// at run time, so the loops of the operations that have vector forms (division, product,
+// square root: all rounded exactly as their scalar forms) run at the width of the machine.
+template <class F, class T, class R>
+__attribute__((target_clones("avx512f", "avx2", "default")))
+void apply_all(F f, const T* in, R* __restrict out, int n) {
+  for (int i = 0; i < n; ++i) out[i] = static_cast<R>(f(static_cast<double>(in[i])));
+}
+
 // Applies f to every element this rank holds, into a new array shaped and distributed like
 // the operand.
 template <class F>
@@ -35,8 +44,7 @@ struct map_visitor : boost::static_visitor<Attribute_Array> {
       using R = real_result<T>;
       da<R> result;
       result.da_create(a.da_dims, a.da_comm, 0);
-      const int n = a.da_local_count();
-      for (int i = 0; i < n; ++i) result.da_data[i] = static_cast<R>(f(static_cast<double>(a.da_data[i])));
+      apply_all(f, a.da_data, result.da_data, a.da_local_count());
       return Attribute_Array(std::move(result));
     } else {
       report_unsupported(operation);
@@ -63,7 +71,35 @@ Attribute map_elements(const Attribute& a, const char* operation, F f) {
   return result;
 }
 
-// The local extreme of the non-NaN elements, and the communicator to reduce over.
+// The smaller (Largest: larger) of x and the extreme so far; a NaN x keeps the extreme.
+// Written as a selection, which maps onto the vector minimum and maximum instructions.
+template <bool Largest>
+inline double keep_extreme(double x, double extreme) {
+  return (Largest ? x > extreme : x < extreme) ? x : extreme;
+}
+
+// The local extreme of the non-NaN elements of data[0..n), in one pass over local
+// storage: independent lanes over blocks of elements, so the loop vectorises, then the
+// lanes in order. The value is the one a single running comparison finds; of two zeros
+// of different sign either may be returned.
+template <bool Largest, class T>
+__attribute__((target_clones("avx512f", "avx2", "default")))
+double local_extreme(const T* data, int n) {
+  constexpr int lanes = 16;
+  const double start = Largest ? -std::numeric_limits<double>::infinity()
+                               : std::numeric_limits<double>::infinity();
+  double lane[lanes];
+  for (double& l : lane) l = start;
+  int i = 0;
+  for (; i + lanes <= n; i += lanes)
+    for (int k = 0; k < lanes; ++k)
+      lane[k] = keep_extreme<Largest>(static_cast<double>(data[i + k]), lane[k]);
+  double extreme = start;
+  for (int k = 0; k < lanes; ++k) extreme = keep_extreme<Largest>(lane[k], extreme);
+  for (; i < n; ++i) extreme = keep_extreme<Largest>(static_cast<double>(data[i]), extreme);
+  return extreme;
+}
+
 template <bool Largest>
 struct local_extreme_visitor : boost::static_visitor<double> {
   const char* operation;
@@ -71,19 +107,12 @@ struct local_extreme_visitor : boost::static_visitor<double> {
 
   template <class T>
   double operator()(const da<T>& a) const {
-    double extreme = Largest ? -std::numeric_limits<double>::infinity()
-                             : std::numeric_limits<double>::infinity();
     if constexpr (is_real_element<T>) {
-      const int n = a.da_local_count();
-      for (int i = 0; i < n; ++i) {
-        const double x = static_cast<double>(a.da_data[i]);
-        if (Largest ? x > extreme : x < extreme) extreme = x;  // false for NaN
-      }
+      return local_extreme<Largest>(a.da_data, a.da_local_count());
     } else {
       report_unsupported(operation);
-      extreme = std::numeric_limits<double>::quiet_NaN();
+      return std::numeric_limits<double>::quiet_NaN();
     }
-    return extreme;
   }
 };
 

@@ -41,6 +41,19 @@ int epochs(const std::vector<range>& layout, int first, int last) {
   return n;
 }
 
+// MPI calls a transfer of [first, last] by `caller` makes: lock, MPI_Get or MPI_Put and
+// unlock for each other rank holding part of it, lock and unlock alone for the caller's
+// own part, which is copied directly.
+int transfer_calls(const std::vector<range>& layout, int first, int last, int caller) {
+  int n = 0;
+  for (std::size_t k = 0; k < layout.size(); ++k) {
+    const range& r = layout[k];
+    if (r.count() > 0 && r.first <= last && r.last >= first)
+      n += static_cast<int>(k) == caller ? 2 : 3;
+  }
+  return n;
+}
+
 struct shape {
   std::vector<int> dims;
   int extra;
@@ -136,13 +149,13 @@ TYPED_TEST(Transfers, RangesGoToTheirOwnersOneEpochEachInRankOrder) {
       SCOPED_TRACE("range " + std::to_string(r.first) + " to " + std::to_string(r.last));
       const int writer = static_cast<int>(c) % n;
       const int reader = (writer + 1) % n;
-      const int expected_calls = 3 * epochs(t.layout, r.first, r.last);  // lock, transfer, unlock
       std::vector<T> buffer(r.count());
       for (int i = 0; i < r.count(); ++i) buffer[i] = value_at<T>(1000 * (long(c) + 1) + i);
       if (rank() == writer) {
         mpi_counter::snapshot calls;
         EXPECT_EQ(t.a.da_put(r.first, r.last, buffer.data()), 0);
-        EXPECT_EQ(calls.calls_made(), expected_calls) << "put by rank " << writer;
+        EXPECT_EQ(calls.calls_made(), transfer_calls(t.layout, r.first, r.last, writer))
+            << "put by rank " << writer;
       }
       std::copy(buffer.begin(), buffer.end(), t.model.begin() + r.first);
       MPI_Barrier(MPI_COMM_WORLD);
@@ -150,7 +163,8 @@ TYPED_TEST(Transfers, RangesGoToTheirOwnersOneEpochEachInRankOrder) {
         std::vector<T> got(r.count(), value_at<T>(-7));
         mpi_counter::snapshot calls;
         EXPECT_EQ(t.a.da_get(r.first, r.last, got.data()), 0);
-        EXPECT_EQ(calls.calls_made(), expected_calls) << "get by rank " << reader;
+        EXPECT_EQ(calls.calls_made(), transfer_calls(t.layout, r.first, r.last, reader))
+            << "get by rank " << reader;
         EXPECT_EQ(got, buffer) << "get by rank " << reader;
       }
       MPI_Barrier(MPI_COMM_WORLD);
@@ -180,7 +194,7 @@ TYPED_TEST(Transfers, BlockOfTheTenByFourExampleLandsOnItsSlabs) {
     return calls_made;
   };
   // Same cross-section (2 elements per slab) on one slab, then on slabs 2 to 7: the
-  // difference is the extra lock epochs, three calls each.
+  // difference is the extra lock epochs, on ranks other than rank 0, three calls each.
   const long one_slab = put_block({2, 1}, {2, 2}, 9000);
   const long six_slabs = put_block({2, 1}, {7, 2}, 7000);
   if (rank() == 0) {

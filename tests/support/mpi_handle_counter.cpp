@@ -3,10 +3,25 @@
 #include <mpi.h>
 #include <sched.h>
 
+#include <unordered_map>
+
 namespace {
 long windows = 0;
 long datatypes = 0;
 long call_count = 0;
+
+// MPI_Alloc_mem blocks not yet freed, by address, and how many of them a window was
+// created over (an MPI may hand out one address for several empty blocks). Only window
+// memory is counted: an MPI implementation may allocate blocks of its own through the
+// same entry point (Open MPI does, on the first one-sided transfer) and keep them.
+struct blocks_at {
+  long live = 0;
+  long windowed = 0;
+};
+std::unordered_map<void*, blocks_at>& memory_blocks() {
+  static std::unordered_map<void*, blocks_at> blocks;
+  return blocks;
+}
 
 int counted(int result) {
   ++call_count;
@@ -34,6 +49,11 @@ int wait_yielding(MPI_Request* request) {
 namespace mpi_counter {
 long live_windows() { return windows; }
 long live_datatypes() { return datatypes; }
+long live_memory_blocks() {
+  long windowed = 0;
+  for (const auto& block : memory_blocks()) windowed += block.second.windowed;
+  return windowed;
+}
 long calls() { return call_count; }
 }  // namespace mpi_counter
 
@@ -42,6 +62,9 @@ extern "C" {
 int MPI_Win_create(void* base, MPI_Aint size, int disp_unit, MPI_Info info, MPI_Comm comm,
                    MPI_Win* win) {
   ++windows;
+  const auto block = memory_blocks().find(base);
+  if (block != memory_blocks().end() && block->second.windowed < block->second.live)
+    ++block->second.windowed;
   return counted(PMPI_Win_create(base, size, disp_unit, info, comm, win));
 }
 
@@ -87,10 +110,22 @@ int MPI_Type_get_extent(MPI_Datatype type, MPI_Aint* lb, MPI_Aint* extent) {
 }
 
 int MPI_Alloc_mem(MPI_Aint size, MPI_Info info, void* baseptr) {
-  return counted(PMPI_Alloc_mem(size, info, baseptr));
+  const int result = PMPI_Alloc_mem(size, info, baseptr);
+  void* const block = *static_cast<void**>(baseptr);
+  if (block != nullptr) ++memory_blocks()[block].live;  // an empty block may come back null
+  return counted(result);
 }
 
-int MPI_Free_mem(void* base) { return counted(PMPI_Free_mem(base)); }
+int MPI_Free_mem(void* base) {
+  const auto block = memory_blocks().find(base);
+  if (block != memory_blocks().end()) {
+    blocks_at& at = block->second;
+    --at.live;
+    if (at.windowed > at.live) at.windowed = at.live;
+    if (at.live <= 0) memory_blocks().erase(block);
+  }
+  return counted(PMPI_Free_mem(base));
+}
 
 int MPI_Comm_rank(MPI_Comm comm, int* rank) { return counted(PMPI_Comm_rank(comm, rank)); }
 

@@ -73,11 +73,12 @@ int window_bytes(const Array& a) {
   return flag ? static_cast<int>(*size) : -1;
 }
 
-// Fails the current test on this rank if windows or derived datatypes were added since
-// the snapshot was taken.
+// Fails the current test on this rank if windows, derived datatypes or blocks of MPI
+// memory were added since the snapshot was taken.
 inline void expect_nothing_left(const mpi_counter::snapshot& before, const char* what = "") {
   EXPECT_EQ(before.windows_added(), 0) << "windows left behind " << what;
   EXPECT_EQ(before.datatypes_added(), 0) << "datatypes left behind " << what;
+  EXPECT_EQ(before.memory_blocks_added(), 0) << "MPI memory left behind " << what;
 }
 
 }  // namespace fentra_test

@@ -1,5 +1,8 @@
 // Creation, copy, assignment and release of da<T>; included by da.h.
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <numeric>
 
@@ -14,10 +17,11 @@ da<T>::da() {
   da_internal_create(std::vector<int>(1, 0), FENTRA_COMM, 0);
 }
 
+// A copy with elements is created directly: a placeholder made first would only be
+// released again by da_create, at the cost of a collective window creation and release.
 template <class T>
 da<T>::da(const da& source) {
   if (!source.da_dims.empty() && source.da_dims[0] != 0) {
-    da_internal_create(source.da_dims, source.da_comm, 0);
     da_create(source.da_dims, source.da_comm, 0);
     da_copy_local_from(source);
   } else {
@@ -88,10 +92,36 @@ void da<T>::da_set_up(MPI_Comm comm, int extra_slabs) {
   MPI_Type_size(da_datatype, &da_element_size);
 }
 
+namespace da_memory {
+
+// Window memory of at least this size is backed by transparent huge pages where the
+// system offers them on request: fresh storage then costs one page fault per 2 MiB
+// instead of one per 4 KiB, which for a large array costs more than a pass over it.
+constexpr std::size_t huge_page_bytes = std::size_t(1) << 21;
+constexpr std::size_t huge_page_threshold = 2 * huge_page_bytes;
+
+// Advises the whole huge pages inside [base, base + bytes); memory outside them, and the
+// allocation itself, are left as MPI_Alloc_mem made them.
+inline void advise_huge_pages(void* base, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  if (bytes < huge_page_threshold) return;
+  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(base);
+  const std::uintptr_t first = (begin + huge_page_bytes - 1) & ~(huge_page_bytes - 1);
+  const std::uintptr_t end = (begin + bytes) & ~(huge_page_bytes - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)base;
+  (void)bytes;
+#endif
+}
+
+}  // namespace da_memory
+
 template <class T>
 void da<T>::da_allocate(int elements) {
   const MPI_Aint bytes = static_cast<MPI_Aint>(elements) * da_element_size;
   MPI_Alloc_mem(bytes, MPI_INFO_NULL, &da_data);
+  da_memory::advise_huge_pages(da_data, static_cast<std::size_t>(bytes));
   MPI_Win_create(da_data, bytes, da_element_size, MPI_INFO_NULL, da_comm, &da_win);
 }
 

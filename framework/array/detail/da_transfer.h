@@ -1,4 +1,6 @@
 // Element access and one-sided transfers of da<T>; included by da.h.
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "framework/array/mpi_type_trait.h"
@@ -32,9 +34,57 @@ int da<T>::da_put(int first, int last, T* buffer) {
   return da_transfer(first, last, buffer, true, "da_put");
 }
 
-// One lock epoch and one MPI_Get or MPI_Put per owning rank, in ascending rank order, the
-// buffer consumed in that order. The exclusive lock carries MPI_MODE_NOCHECK: callers
-// guarantee that no other rank touches the same storage while one of them writes.
+namespace da_local {
+
+// Moves count elements between a caller's buffer and this rank's own window memory. The
+// caller holds an exclusive lock epoch on its own window: under the unified memory model
+// (what MPICH and Open MPI give windows over MPI_Alloc_mem memory) local loads and stores
+// inside it are the window's public copy, and under the separate model the unlock makes
+// them visible. memmove, as a buffer may overlap the storage.
+template <class T>
+void copy(T* to, const T* from, int count) {
+  std::memmove(static_cast<void*>(to), static_cast<const void*>(from),
+               static_cast<std::size_t>(count) * sizeof(T));
+}
+
+// The own-rank part of a block put: `slabs` consecutive cross-sections from a contiguous
+// buffer (block order, the first dimension slowest) into storage that starts at the
+// block's first element. counts and extents list the dimensions after the first,
+// innermost first, as the cross-section datatype does.
+template <class T>
+void put_block(const T* buffer, T* storage, int slabs, int per_slab, const std::vector<int>& counts,
+               const std::vector<int>& extents) {
+  const int row = counts[0];
+  const int levels = static_cast<int>(counts.size());
+  int rows_per_slab = 1;
+  for (int k = 1; k < levels; ++k) rows_per_slab *= counts[k];
+  if (row * rows_per_slab == per_slab) {  // whole slabs: one contiguous run
+    copy(storage, buffer, slabs * per_slab);
+    return;
+  }
+  std::vector<int> index(levels, 0);  // odometer over the rows of one cross-section
+  for (int s = 0; s < slabs; ++s) {
+    std::fill(index.begin(), index.end(), 0);
+    for (int r = 0; r < rows_per_slab; ++r) {
+      long target = 0;  // row-major offset of this row within the slab
+      long stride = extents[0];
+      for (int k = 1; k < levels; ++k) {
+        target += index[k] * stride;
+        stride *= extents[k];
+      }
+      copy(storage + static_cast<long>(s) * per_slab + target, buffer, row);
+      buffer += row;
+      for (int k = 1; k < levels && ++index[k] == counts[k]; ++k) index[k] = 0;
+    }
+  }
+}
+
+}  // namespace da_local
+
+// One lock epoch per owning rank, in ascending rank order, the buffer consumed in that
+// order: an MPI_Get or MPI_Put for another rank, a direct copy for the calling rank's own
+// storage. The exclusive lock carries MPI_MODE_NOCHECK: callers guarantee that no other
+// rank touches the same storage while one of them writes.
 template <class T>
 int da<T>::da_transfer(int first, int last, T* buffer, bool is_put, const char* operation) const {
   if (first > last) {
@@ -57,10 +107,17 @@ int da<T>::da_transfer(int first, int last, T* buffer, bool is_put, const char* 
     if (count <= 0) continue;  // a rank that holds nothing is not touched
     const MPI_Aint displacement = lo - held.first;
     MPI_Win_lock(MPI_LOCK_EXCLUSIVE, k, MPI_MODE_NOCHECK, da_win);
-    if (is_put)
+    if (k == da_rank) {
+      T* own = da_data + displacement;
+      if (is_put)
+        da_local::copy(own, buffer + offset, count);
+      else
+        da_local::copy(buffer + offset, own, count);
+    } else if (is_put) {
       MPI_Put(buffer + offset, count, da_datatype, k, displacement, count, da_datatype, da_win);
-    else
+    } else {
       MPI_Get(buffer + offset, count, da_datatype, k, displacement, count, da_datatype, da_win);
+    }
     MPI_Win_unlock(k, da_win);
     offset += count;
   }
@@ -141,7 +198,10 @@ int da<T>::da_put(std::vector<int> lower, std::vector<int> upper, T* buffer) {
     const MPI_Aint displacement = static_cast<MPI_Aint>(lo - held.first) * per_slab + row_offset;
     const int count = block_per_slab * slabs;
     MPI_Win_lock(MPI_LOCK_EXCLUSIVE, k, MPI_MODE_NOCHECK, da_win);
-    MPI_Put(buffer + offset, count, da_datatype, k, displacement, slabs, section, da_win);
+    if (k == da_rank)
+      da_local::put_block(buffer + offset, da_data + displacement, slabs, per_slab, counts, extents);
+    else
+      MPI_Put(buffer + offset, count, da_datatype, k, displacement, slabs, section, da_win);
     MPI_Win_unlock(k, da_win);
     offset += count;
   }
@@ -155,20 +215,17 @@ int da<T>::da_putF(std::vector<int> lower, std::vector<int> upper, T* buffer) {
   return 0;
 }
 
-// Every rank writes only the slabs it holds, so no two ranks touch one window at once;
-// the extra slabs of the last rank lie outside and keep their contents.
+// Every rank writes only the slabs it holds, in place in its own window memory, so no two
+// ranks touch one window at once; the extra slabs of the last rank lie outside and keep
+// their contents.
 template <class T>
 int da<T>::da_fill(T value) {
   const index_range mine = da_layout().slabs_of(da_rank);
   const int last_slab = std::min(mine.last, da_dims[0] - 1);
   const int count = (last_slab - mine.first + 1) * da_elements_per_slab();
   if (count <= 0) return -1;
-  std::vector<int> lower(da_n_dims, 0);
-  std::vector<int> upper(da_n_dims);
-  for (int i = 0; i < da_n_dims; ++i) upper[i] = da_dims[i] - 1;
-  lower[0] = mine.first;
-  upper[0] = last_slab;
-  std::vector<T> buffer(count, value);
-  da_putF(lower, upper, buffer.data());
+  MPI_Win_lock(MPI_LOCK_EXCLUSIVE, da_rank, MPI_MODE_NOCHECK, da_win);
+  std::fill_n(da_data, count, value);
+  MPI_Win_unlock(da_rank, da_win);
   return -1;
 }

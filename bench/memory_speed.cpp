@@ -1,0 +1,136 @@
+// Cost of the cosmology operations per element against the speed of memory: each
+// operation's time per element per rank, and its ratio to one streaming read+write pass
+// over the same local elements measured in the same run. Also the windows each call
+// creates, and the time of a 1000-element distance call in units of one window creation
+// (with its release) on the same communicator. Times are the slowest rank's, medians of
+// repeated calls.
+//
+//   mpiexec -n K bench_memory_speed total_elements [repetitions]
+//
+// Prints one line per measurement, "RESULT key=value ...", for bench/run-benchmarks.sh.
+#include <fentracosmology.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+long window_creations = 0;
+
+int my_rank() {
+  int r = 0;
+  MPI_Comm_rank(FENTRA_COMM, &r);
+  return r;
+}
+
+// Median wall time of a collective step over `repetitions` runs, the slowest rank's.
+template <class Step>
+double median_seconds(int repetitions, Step step) {
+  std::vector<double> times;
+  for (int r = 0; r < repetitions; ++r) {
+    MPI_Barrier(FENTRA_COMM);
+    const double start = MPI_Wtime();
+    step();
+    double t = MPI_Wtime() - start;
+    MPI_Allreduce(MPI_IN_PLACE, &t, 1, MPI_DOUBLE, MPI_MAX, FENTRA_COMM);
+    times.push_back(t);
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// Window creations of one call of a step.
+template <class Step>
+long windows_of(Step step) {
+  const long before = window_creations;
+  step();
+  return window_creations - before;
+}
+
+// Redshifts 0 to 3, spread by the golden ratio, written into this rank's own storage.
+void fill_redshifts(Attribute& z) {
+  da<double>& array = boost::get<da<double>>(*z.data);
+  const std::vector<int> own = attribute_distribution_index(z, my_rank());
+  for (int i = 0; i < array.da_local_count(); ++i)
+    array.da_data[i] = 3.0 * std::fmod((own[0] + static_cast<double>(i)) * 0.6180339887498949, 1.0);
+  MPI_Barrier(FENTRA_COMM);
+}
+
+void print_operation(const char* name, double seconds, double pass_seconds, int local,
+                     long windows) {
+  if (my_rank() != 0) return;
+  std::printf("RESULT op=%s ns_per_element=%.3f pass_ratio=%.2f windows_per_call=%ld\n", name,
+              1e9 * seconds / local, seconds / pass_seconds, windows);
+}
+
+}  // namespace
+
+// Counts window creations, also those made inside the libraries (the executable exports it).
+extern "C" int MPI_Win_create(void* base, MPI_Aint size, int unit, MPI_Info info, MPI_Comm comm,
+                              MPI_Win* win) {
+  ++window_creations;
+  return PMPI_Win_create(base, size, unit, info, comm, win);
+}
+
+int main(int argc, char** argv) {
+  MPI_Init(&argc, &argv);
+  FENTRA_COMM = MPI_COMM_WORLD;
+  const int n = argc > 1 ? std::atoi(argv[1]) : 1 << 22;
+  const int repetitions = argc > 2 ? std::atoi(argv[2]) : 7;
+  int ranks = 1;
+  MPI_Comm_size(FENTRA_COMM, &ranks);
+  {
+    cosmology model;
+    Attribute z(n, 0.0);
+    fill_redshifts(z);
+    const int local = std::max(1, boost::get<da<double>>(*z.data).da_local_count());
+    Attribute a = 1.0 / (z + 1.0);
+
+    // The floor: read every local element once and write one result per element.
+    std::vector<double> in(boost::get<da<double>>(*z.data).da_data,
+                           boost::get<da<double>>(*z.data).da_data + local);
+    std::vector<double> out(local, 0.0);
+    const double pass = median_seconds(repetitions, [&] {
+      for (int i = 0; i < local; ++i) out[i] = in[i] + 1.0;
+    });
+
+    auto distance = [&] { delete model.redshift_to_distance(z, 0, 1); };
+    auto growth = [&] { Attribute d = model.redshift_to_growth(z); };
+    auto hubble = [&] { Attribute h = model.hubble(a); };
+    if (my_rank() == 0)
+      std::printf("RESULT ranks=%d elements=%d per_rank=%d pass_ns_per_element=%.3f check=%g\n",
+                  ranks, n, local, 1e9 * pass / local, out[local / 2]);
+    print_operation("distance", median_seconds(repetitions, distance), pass, local,
+                    windows_of(distance));
+    print_operation("growth", median_seconds(repetitions, growth), pass, local,
+                    windows_of(growth));
+    print_operation("hubble", median_seconds(repetitions, hubble), pass, local,
+                    windows_of(hubble));
+
+    // A small call against the cost of one window on this communicator.
+    Attribute small(1000, 0.0);
+    fill_redshifts(small);
+    const int small_repetitions = 201;
+    const int small_local = std::max(1, boost::get<da<double>>(*small.data).da_local_count());
+    const double window = median_seconds(small_repetitions, [&] {
+      double* memory = nullptr;
+      const MPI_Aint bytes = static_cast<MPI_Aint>(small_local) * sizeof(double);
+      MPI_Alloc_mem(bytes, MPI_INFO_NULL, &memory);
+      MPI_Win win;
+      MPI_Win_create(memory, bytes, sizeof(double), MPI_INFO_NULL, FENTRA_COMM, &win);
+      MPI_Win_free(&win);
+      MPI_Free_mem(memory);
+    });
+    const double small_call = median_seconds(small_repetitions, [&] {
+      delete model.redshift_to_distance(small, 0, 1);
+    });
+    if (my_rank() == 0)
+      std::printf("RESULT op=distance_1000 microseconds=%.2f window_microseconds=%.2f windows_in_time=%.2f\n",
+                  1e6 * small_call, 1e6 * window, small_call / window);
+  }
+  MPI_Finalize();
+  return 0;
+}
