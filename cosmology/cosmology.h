@@ -7,7 +7,8 @@
 #include "framework/attribute/list.h"
 
 // The parameters of a Friedmann-Robertson-Walker model universe and the calculations on
-// them. Every operation reads the members as they stand at the call; nothing is cached.
+// them. Every operation reads the members as they stand at the call; what the precise
+// forms keep between calls is keyed on every parameter they read.
 // The operations on attributes are collective over FENTRA_COMM: every rank calls them with
 // the same arguments, in the same order.
 class cosmology {
@@ -50,6 +51,34 @@ class cosmology {
   Attribute* redshift_to_distance(List* list, std::string input, std::string output,
                                   int distance_type, int h_units);
   Attribute* redshift_to_growth(List* list, std::string input, std::string output);
+
+  // Precise forms. Fixed grids that depend only on the parameters, so each element's
+  // value depends only on its own input: the same redshift gives bitwise the same result
+  // in any catalogue and on any rank count. Speed of light 299792.458 km/s (the table
+  // forms keep 300000). Valid for every z > -1; NaN, infinities, z <= -1 and redshifts the
+  // model never reaches give NaN. Collective, double or float input; the results hold
+  // doubles distributed like Attribute(n, 0.0). Ownership as in the table forms.
+
+  // Distance types 0-3 and h_units as in redshift_to_distance, with the curvature length
+  // c / (H0 sqrt|Omega_k|) and the flat forms when Omega_k = 0.
+  Attribute* redshift_to_distance_precise(Attribute& z, int distance_type, int h_units);
+
+  // normalisation 0: D -> a early on, as the table form; 1: D(z = 0) = 1.
+  Attribute redshift_to_growth_precise(Attribute& z, int normalisation);
+
+  // The growth rate f = d ln D / d ln a.
+  Attribute redshift_to_growth_rate(Attribute& z);
+
+  // The redshift at a comoving distance (distance type 0; h^-1 Mpc when h_units is
+  // non-zero, else Mpc). Distances that are negative, NaN, or at or beyond the distance
+  // to z = infinity give NaN; 0 gives 0.
+  Attribute* distance_to_redshift(Attribute& comoving_distance, int h_units);
+
+  // The precise forms on a named attribute of a list, as the List forms above.
+  Attribute* redshift_to_distance_precise(List* list, std::string input, std::string output,
+                                          int distance_type, int h_units);
+  Attribute* redshift_to_growth_precise(List* list, std::string input, std::string output,
+                                        int normalisation);
 };
 
 #endif

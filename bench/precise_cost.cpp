@@ -1,0 +1,98 @@
+// Cost of the precise distance form against the table form, side by side on the same
+// catalogue (4e6 elements per rank by default), and the set-up cost of the precise form's
+// tables. Reports times and ratios measured in this run; only the ratios are meant to be
+// compared between runs and machines.
+//
+//   mpiexec -n K bench_precise_cost [elements_per_rank] [repetitions]
+#include <fentracosmology.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+int my_rank() {
+  int r = 0;
+  MPI_Comm_rank(FENTRA_COMM, &r);
+  return r;
+}
+
+// Wall time of a collective step, the slowest rank's.
+template <class Step>
+double timed(Step step) {
+  MPI_Barrier(FENTRA_COMM);
+  const double start = MPI_Wtime();
+  step();
+  MPI_Barrier(FENTRA_COMM);
+  double seconds = MPI_Wtime() - start;
+  MPI_Allreduce(MPI_IN_PLACE, &seconds, 1, MPI_DOUBLE, MPI_MAX, FENTRA_COMM);
+  return seconds;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// A catalogue of redshifts spread over [0, 3) without order.
+Attribute catalogue(int n) {
+  Attribute z(n, 0.0);
+  const std::vector<int> range = attribute_distribution_index(z, my_rank());
+  std::vector<double> local(std::max(range[1] - range[0] + 1, 0));
+  for (std::size_t i = 0; i < local.size(); ++i)
+    local[i] = 3.0 * std::fmod((range[0] + static_cast<double>(i)) * 0.6180339887498949, 1.0);
+  if (!local.empty()) z.put<double>(range[0], range[1], local.data());
+  MPI_Barrier(FENTRA_COMM);
+  return z;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  MPI_Init(&argc, &argv);
+  FENTRA_COMM = MPI_COMM_WORLD;
+  const long per_rank = argc > 1 ? std::atol(argv[1]) : 4000000;
+  const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  int ranks = 1;
+  MPI_Comm_size(FENTRA_COMM, &ranks);
+  const int n = static_cast<int>(std::min<long>(per_rank * ranks, 2000000000L));
+  {
+    cosmology model;
+    Attribute z = catalogue(n);
+    Attribute one = catalogue(ranks);
+
+    // Set-up: the first precise call after a parameter change builds the tables; on one
+    // element per rank that is all it does.
+    std::vector<double> setup;
+    for (int r = 0; r < repetitions; ++r) {
+      model.omega_matter = 0.27 + 1e-6 * (r + 1);
+      model.omega_lambda = 1.0 - model.omega_matter;
+      setup.push_back(timed([&] { delete model.redshift_to_distance_precise(one, 0, 1); }));
+    }
+    model = cosmology();
+    delete model.redshift_to_distance_precise(one, 0, 1);  // tables of the default model
+
+    // Alternating runs, so that both forms see the same machine load.
+    std::vector<double> table, precise, ratio;
+    for (int r = 0; r < repetitions; ++r) {
+      const double t = timed([&] { delete model.redshift_to_distance(z, 0, 1); });
+      const double p = timed([&] { delete model.redshift_to_distance_precise(z, 0, 1); });
+      table.push_back(t);
+      precise.push_back(p);
+      ratio.push_back(p / t);
+    }
+    if (my_rank() == 0) {
+      const double local = static_cast<double>(n) / ranks;
+      std::printf("%d elements on %d ranks, median of %d runs\n", n, ranks, repetitions);
+      std::printf("distance, table form      %8.2f ns per element\n", 1e9 * median(table) / local);
+      std::printf("distance, precise form    %8.2f ns per element\n", 1e9 * median(precise) / local);
+      std::printf("  precise / table time    %8.3f (median of the per-run ratios)\n", median(ratio));
+      std::printf("precise set-up (tables)   %8.3f ms per parameter change\n", 1e3 * median(setup));
+    }
+  }
+  MPI_Finalize();
+  return 0;
+}

@@ -1,0 +1,133 @@
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "cosmology/cosmology.h"
+#include "cosmology/precise_chunks.h"
+#include "cosmology/precise_constants.h"
+#include "cosmology/precise_elements.h"
+#include "cosmology/precise_model.h"
+
+namespace {
+
+constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+const char* const forward_name = "redshift_to_distance_precise";
+const char* const inverse_name = "distance_to_redshift";
+
+// Line-of-sight comoving distances in Hubble lengths for one chunk. Redshifts z >= 0 take
+// the table in u = 1/sqrt(1 + z): chi = (1 - u) q(u), with 1 - u = z / (s (s + 1)),
+// s = sqrt(1 + z), so that chi keeps its relative precision down to z = 0 and is exactly 0
+// there. The first loop has no branch and no lookup; blueshifts, invalid and unreachable
+// redshifts are set at the end.
+void line_of_sight(const precise_model& model, const double* z, double* chi) {
+  const piecewise_polynomial& mean = model.distance_mean();
+  int cell[precise_chunk];
+  double t[precise_chunk];
+  for (int i = 0; i < precise_chunk; ++i) {
+    const double s = std::sqrt(1.0 + z[i]);
+    const double inverse = 1.0 / (s * (s + 1.0));
+    chi[i] = z[i] * inverse;
+    mean.place((s + 1.0) * inverse, cell[i], t[i]);
+  }
+  for (int i = 0; i < precise_chunk; ++i) chi[i] *= mean.at(cell[i], t[i]);
+  const double earliest = model.earliest_scale_factor();
+  const double latest = model.latest_scale_factor();
+  for (int i = 0; i < precise_chunk; ++i) {
+    const double zi = z[i];
+    if (zi >= 0.0 && 1.0 / (1.0 + zi) > earliest) continue;
+    const bool reachable_blueshift = zi > -1.0 && zi < 0.0 && 1.0 / (1.0 + zi) < latest;
+    chi[i] = reachable_blueshift ? model.distance_beyond_today(zi) : nan_value;
+  }
+}
+
+enum class transverse_form { flat, sine, hyperbolic_sine };
+
+// Hubble-length distance -> requested distance, for one chunk.
+void apply_form(int distance_type, transverse_form form, double omega_k, double factor,
+                const double* z, double* d) {
+  if (distance_type == 0) {
+    for (int i = 0; i < precise_chunk; ++i) d[i] = factor * d[i];
+    return;
+  }
+  const double k = std::sqrt(std::fabs(omega_k));  // inverse curvature length, c/H0 = 1
+  if (distance_type >= 2) {
+    if (form == transverse_form::sine)
+      for (int i = 0; i < precise_chunk; ++i) d[i] = std::sin(k * d[i]) / k;
+    if (form == transverse_form::hyperbolic_sine)
+      for (int i = 0; i < precise_chunk; ++i) d[i] = std::sinh(k * d[i]) / k;
+  }
+  if (distance_type == 3)
+    for (int i = 0; i < precise_chunk; ++i) d[i] = factor * d[i] * (1.0 + z[i]);
+  else
+    for (int i = 0; i < precise_chunk; ++i) d[i] = factor * d[i] / (1.0 + z[i]);
+}
+
+bool supported_model(const precise_model& model, const char* operation, const char* results) {
+  if (model.supported()) return true;
+  precise_elements::report_nan(operation, "needs finite parameters and Omega_m > 0", results);
+  return false;
+}
+
+}  // namespace
+
+Attribute* cosmology::redshift_to_distance_precise(Attribute& z, int distance_type, int h_units) {
+  Attribute* result = new Attribute(precise_elements::result_like(z));
+  const index_range range = precise_elements::own_range(*result);
+  std::vector<double> values = precise_elements::read(z, range, forward_name, "distances");
+
+  const double omega_k = (1.0 - omega_matter) - omega_lambda;
+  transverse_form form = transverse_form::flat;
+  if (omega_k != 0.0 && curvature_sign == 1) form = transverse_form::sine;
+  if (omega_k != 0.0 && curvature_sign == -1) form = transverse_form::hyperbolic_sine;
+  const bool known_type = distance_type >= 0 && distance_type <= 3;
+  const bool known_sign = curvature_sign >= -1 && curvature_sign <= 1;
+  const std::shared_ptr<const precise_model> model = precise_model::of(omega_matter, omega_lambda);
+  bool computed = false;
+  if (!known_type) {
+    precise_elements::report_nan(forward_name, "distance type must be 0 to 3", "distances");
+  } else if (distance_type >= 2 && !known_sign) {
+    precise_elements::report_nan(forward_name, "curvature_sign must be -1, 0 or 1", "distances");
+  } else if (supported_model(*model, forward_name, "distances")) {
+    const double factor = precise_hubble_length * (h_units != 0 ? 1.0 : 1.0 / h);
+    for_each_chunk(values, [&](const double* zs, double* out) {
+      line_of_sight(*model, zs, out);
+      apply_form(distance_type, form, omega_k, factor, zs, out);
+    });
+    computed = true;
+  }
+  if (!computed) values.assign(values.size(), nan_value);
+  precise_elements::write_and_wait(*result, range, values);
+  return result;
+}
+
+// chi -> m = 1 - u = chi v(chi) -> z = 1/u^2 - 1 = m (2 - m) / u^2, which keeps the
+// relative precision of z down to 0 and gives exactly 0 there.
+Attribute* cosmology::distance_to_redshift(Attribute& comoving_distance, int h_units) {
+  Attribute* result = new Attribute(precise_elements::result_like(comoving_distance));
+  const index_range range = precise_elements::own_range(*result);
+  std::vector<double> values =
+      precise_elements::read(comoving_distance, range, inverse_name, "redshifts");
+  const std::shared_ptr<const precise_model> model = precise_model::of(omega_matter, omega_lambda);
+  if (supported_model(*model, inverse_name, "redshifts")) {
+    const piecewise_polynomial& v = model->inverse();
+    const double horizon = model->horizon();
+    const double to_hubble_lengths = (h_units != 0 ? 1.0 : h) / precise_hubble_length;
+    for_each_chunk(values, [&](const double* distances, double* z) {
+      int cell[precise_chunk];
+      double t[precise_chunk], chi[precise_chunk];
+      for (int i = 0; i < precise_chunk; ++i) {
+        chi[i] = distances[i] * to_hubble_lengths;
+        v.place(chi[i], cell[i], t[i]);
+      }
+      for (int i = 0; i < precise_chunk; ++i) {
+        const double m = chi[i] * v.at(cell[i], t[i]);
+        const double u = 1.0 - m;
+        z[i] = chi[i] >= 0.0 && chi[i] < horizon ? m * (2.0 - m) / (u * u) : nan_value;
+      }
+    });
+  } else {
+    values.assign(values.size(), nan_value);
+  }
+  precise_elements::write_and_wait(*result, range, values);
+  return result;
+}

@@ -1,0 +1,91 @@
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "cosmology/cosmology.h"
+#include "cosmology/precise_chunks.h"
+#include "cosmology/precise_elements.h"
+#include "cosmology/precise_model.h"
+
+namespace {
+
+constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+
+// G = D / a and a for one chunk. Redshifts z >= 0 take the table in u = sqrt(a), placed
+// by a loop without branches or lookups; blueshifts, invalid and unreachable redshifts are
+// set at the end.
+void growth_over_a(const precise_model& model, const double* __restrict z, double* __restrict g,
+                   double* __restrict a) {
+  const piecewise_polynomial& table = model.growth_over_a();
+  int cell[precise_chunk];
+  double t[precise_chunk];
+  for (int i = 0; i < precise_chunk; ++i) a[i] = 1.0 / (1.0 + z[i]);
+  for (int i = 0; i < precise_chunk; ++i) table.place(std::sqrt(a[i]), cell[i], t[i]);
+  for (int i = 0; i < precise_chunk; ++i) g[i] = table.at(cell[i], t[i]);
+  const double latest = model.latest_scale_factor();
+  for (int i = 0; i < precise_chunk; ++i) {
+    const double zi = z[i];
+    if (zi >= 0.0 && zi < std::numeric_limits<double>::infinity()) continue;
+    const bool reachable_blueshift = zi > -1.0 && zi < 0.0 && a[i] < latest;
+    g[i] = reachable_blueshift ? model.growth_over_a_beyond_today(zi) : nan_value;
+  }
+}
+
+// Growth needs a model that starts at a = 0 with Omega_m > 0.
+bool growing_mode(const precise_model& model, const char* operation, const char* results) {
+  if (!model.supported()) {
+    precise_elements::report_nan(operation, "needs finite parameters and Omega_m > 0", results);
+    return false;
+  }
+  if (model.bounced()) {
+    precise_elements::report_nan(operation, "the model bounces and has no growing mode from a = 0",
+                                 results);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Attribute cosmology::redshift_to_growth_precise(Attribute& z, int normalisation) {
+  const char* const name = "redshift_to_growth_precise";
+  Attribute result = precise_elements::result_like(z);
+  const index_range range = precise_elements::own_range(result);
+  std::vector<double> values = precise_elements::read(z, range, name, "growth factors");
+  const std::shared_ptr<const precise_model> model = precise_model::of(omega_matter, omega_lambda);
+  bool computed = false;
+  if (normalisation != 0 && normalisation != 1) {
+    precise_elements::report_nan(name, "normalisation must be 0 or 1", "growth factors");
+  } else if (growing_mode(*model, name, "growth factors")) {
+    // D = a G; divided by G today for D(0) = 1, which then holds exactly at z = 0.
+    const double divisor = normalisation == 1 ? model->growth_over_a_today() : 1.0;
+    for_each_chunk(values, [&](const double* zs, double* d) {
+      double a[precise_chunk];
+      growth_over_a(*model, zs, d, a);
+      for (int i = 0; i < precise_chunk; ++i) d[i] = a[i] * d[i] / divisor;
+    });
+    computed = true;
+  }
+  if (!computed) values.assign(values.size(), nan_value);
+  precise_elements::write_and_wait(result, range, values);
+  return result;
+}
+
+Attribute cosmology::redshift_to_growth_rate(Attribute& z) {
+  const char* const name = "redshift_to_growth_rate";
+  Attribute result = precise_elements::result_like(z);
+  const index_range range = precise_elements::own_range(result);
+  std::vector<double> values = precise_elements::read(z, range, name, "growth rates");
+  const std::shared_ptr<const precise_model> model = precise_model::of(omega_matter, omega_lambda);
+  if (growing_mode(*model, name, "growth rates")) {
+    for_each_chunk(values, [&](const double* zs, double* f) {
+      double a[precise_chunk];
+      growth_over_a(*model, zs, f, a);
+      for (int i = 0; i < precise_chunk; ++i) f[i] = model->growth_rate(a[i], f[i]);
+    });
+  } else {
+    values.assign(values.size(), nan_value);
+  }
+  precise_elements::write_and_wait(result, range, values);
+  return result;
+}
