@@ -8,6 +8,8 @@ packages=(
   mpich libmpich-dev
   openmpi-bin libopenmpi-dev
   libboost-dev fftw-dev libgtest-dev libgsl-dev
+  libhdf5-mpich-dev libhdf5-openmpi-dev libcfitsio-dev
+  python3-h5py python3-astropy python3-numpy python3-pytest
 )
 
 missing=()
