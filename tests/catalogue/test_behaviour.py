@@ -225,6 +225,28 @@ def test_same_bits_whatever_the_ranks_and_block_rows(folder, method, quantities)
                                           err_msg="%s at %d ranks, block %s" % (name, ranks, block_rows))
 
 
+def test_same_bits_when_blocks_span_several_attribute_slices(folder):
+    z = bits_catalogue(140000)  # more than two slices of 65536 rows on one rank
+    write_hdf5_column(folder / "in.h5", z)
+    reference = {}  # per method: the first run's bits
+    for ranks, block_rows in [(1, None), (3, 70001), (4, None), (2, 65537)]:
+        out_path = folder / ("out_%d.h5" % ranks)
+        for method in ("precise", "table"):
+            args = [folder / "in.h5", out_path, "--method", method, "--quantities",
+                    "comoving,luminosity,growth,hubble", "--quiet", "--overwrite"]
+            if block_rows:
+                args += ["--block-rows", block_rows]
+            run = run_tool(args, ranks=ranks)
+            assert run.status == 0, run.stderr
+            bits = bits_of(out_path)
+            if method not in reference:
+                reference[method] = bits
+                continue
+            for name in bits:
+                np.testing.assert_array_equal(bits[name], reference[method][name],
+                                              err_msg="%s %s at %d ranks" % (method, name, ranks))
+
+
 def test_more_ranks_than_rows(folder):
     write_hdf5_column(folder / "in.h5", [0.25, 2.0])
     write_fits_column(folder / "in.fits", [0.25, 2.0], name="z")
