@@ -61,7 +61,7 @@ struct panel_sums {
     for (int k = 0; k < quadrature_panels; ++k)
       sums[k + 1] = sums[k] + panel_rule().integrate(f, start(k), start(k + 1));
   }
-  double start(int k) const { return k == quadrature_panels ? lower + quadrature_panels * width : lower + k * width; }
+  double start(int k) const { return lower + k * width; }
   int panel_of(double x) const {
     const int k = static_cast<int>((x - lower) / width);
     return k < 0 ? 0 : (k >= quadrature_panels ? quadrature_panels - 1 : k);

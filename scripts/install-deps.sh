@@ -10,6 +10,7 @@ packages=(
   libboost-dev fftw-dev libgtest-dev libgsl-dev
   libhdf5-mpich-dev libhdf5-openmpi-dev libcfitsio-dev
   python3-h5py python3-astropy python3-numpy python3-pytest
+  python3-matplotlib
 )
 
 missing=()
