@@ -1,5 +1,6 @@
 #include "catalogue/catalogue_job.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -77,6 +78,23 @@ outcome describe_run(hdf5_output& output, const catalogue_options& options,
   return outcome::success();
 }
 
+// Rows of one library attribute. A step's block is converted in slices of this many rows:
+// work arrays this small are reused from the heap and stay in cache, where arrays of a
+// whole block would be fresh pages at every call.
+constexpr int slice_rows = 1 << 16;
+
+// The quantities for rows [0, count) of a block, slice by slice.
+void convert_block(const catalogue_options& options, quantity_converter& converter,
+                   const double* redshifts, int count, std::vector<std::vector<double>>& values) {
+  for (int first = 0; first < count; first += slice_rows) {
+    const int rows = std::min(slice_rows, count - first);
+    Attribute slice = converter.block_of(redshifts + first, rows);
+    for (std::size_t q = 0; q < options.quantities.size(); ++q)
+      converter.convert(options.quantities[q], slice, redshifts + first, rows,
+                        values[q].data() + first);
+  }
+}
+
 // Reads, converts and writes every step of the plan; counts this rank's invalid rows.
 outcome convert_all_blocks(column_source& column, const block_plan& plan,
                            const catalogue_options& options, quantity_converter& converter,
@@ -86,19 +104,17 @@ outcome convert_all_blocks(column_source& column, const block_plan& plan,
   const std::size_t buffer_rows =
       static_cast<std::size_t>(std::min(plan.block_rows(), plan.rows_of(rank).count));
   std::vector<double> redshifts(buffer_rows);
-  std::vector<double> values(buffer_rows);
+  std::vector<std::vector<double>> values(options.quantities.size(),
+                                          std::vector<double>(buffer_rows));
   for (std::int64_t step = 0; step < plan.steps(); ++step) {
     const row_range block = plan.block_of(rank, step);
-    outcome step_outcome = column.read(block.first, block.count, redshifts.data());
-    step_outcome = agree(step_outcome, comm);
+    outcome step_outcome = agree(column.read(block.first, block.count, redshifts.data()), comm);
     if (!step_outcome.ok()) return step_outcome;
     const int count = static_cast<int>(block.count);  // the plan keeps blocks below INT_MAX
     for (int i = 0; i < count; ++i) invalid += valid_redshift(redshifts[i]) ? 0 : 1;
-    Attribute attribute = count > 0 ? converter.block_of(redshifts.data(), count) : Attribute();
+    convert_block(options, converter, redshifts.data(), count, values);
     for (std::size_t q = 0; q < options.quantities.size(); ++q) {
-      if (count > 0)
-        converter.convert(options.quantities[q], attribute, redshifts.data(), count, values.data());
-      const outcome written = output.write(q, block.first, block.count, values.data());
+      const outcome written = output.write(q, block.first, block.count, values[q].data());
       if (step_outcome.ok()) step_outcome = written;
     }
     step_outcome = agree(step_outcome, comm);

@@ -1,17 +1,9 @@
 #include "catalogue/quantities.h"
 
-#include <memory>
-
 namespace {
 
 constexpr double precise_speed_of_light = 299792.458;  // km/s
 constexpr double table_speed_of_light = 300000.0;      // km/s, the table forms' constant
-
-// Takes over a result the library hands out by pointer.
-Attribute take(Attribute* result) {
-  std::unique_ptr<Attribute> owned(result);
-  return std::move(*owned);
-}
 
 }  // namespace
 
@@ -57,7 +49,11 @@ void quantity_converter::convert(quantity q, Attribute& block, const double* red
 
 Attribute quantity_converter::table(quantity q, Attribute& block) {
   const int h_units = options_.h_units ? 1 : 0;
-  if (is_distance(q)) return take(model_.redshift_to_distance(block, distance_type_of(q), h_units));
+  if (is_distance(q)) {
+    std::unique_ptr<Attribute> result(
+        model_.redshift_to_distance(block, distance_type_of(q), h_units));
+    return std::move(*result);
+  }
   return model_.redshift_to_growth(block);  // normalised to D = a; convert rescales
 }
 

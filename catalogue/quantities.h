@@ -2,6 +2,7 @@
 #define FENTRA_CATALOGUE_QUANTITIES_H
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "catalogue/options.h"

@@ -9,7 +9,8 @@ packages=(
   openmpi-bin libopenmpi-dev
   libboost-dev fftw-dev libgtest-dev libgsl-dev
   pybind11-dev python3-dev python3-numpy python3-mpi4py python3-pytest
-  python3-astropy python3-scipy python3-matplotlib
+  python3-astropy python3-scipy python3-matplotlib python3-h5py
+  libhdf5-mpich-dev libhdf5-openmpi-dev libcfitsio-dev
   iproute2
 )
 

@@ -1,0 +1,78 @@
+// The I/O floor of fentra-catalogue: the same collective reads of a column and writes of
+// float64 datasets of the same length, with the same block plan, and no conversion. The
+// values written are the redshifts themselves.
+//
+//   mpiexec -n RANKS catalogue_io_floor INPUT DATASET OUTPUT [DATASETS_WRITTEN] [BLOCK_ROWS]
+//
+// Prints "io_floor rows RANKS ranks SECONDS s" from rank 0; OUTPUT is removed afterwards.
+#include <mpi.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/block_plan.h"
+#include "catalogue/hdf5_column_reader.h"
+#include "catalogue/hdf5_handle.h"
+#include "catalogue/hdf5_output.h"
+#include "catalogue/options.h"
+
+namespace {
+
+outcome copy_column(const std::string& input, const std::string& dataset, const std::string& output,
+                    int copies, std::int64_t block_rows, MPI_Comm comm) {
+  int rank = 0, ranks = 1;
+  MPI_Comm_rank(comm, &rank);
+  MPI_Comm_size(comm, &ranks);
+  std::unique_ptr<column_source> column;
+  outcome result = agree(hdf5_column_reader::open(input, dataset, comm, column), comm);
+  if (!result.ok()) return result;
+  const block_plan plan(column->rows(), ranks, block_rows);
+  std::vector<output_dataset> datasets;
+  for (int i = 0; i < copies; ++i) datasets.push_back({"copy" + std::to_string(i), "1"});
+  hdf5_output out;
+  result = agree(hdf5_output::create(output, comm, plan.total_rows(), datasets, out), comm);
+  std::vector<double> values(static_cast<std::size_t>(std::min(block_rows, plan.rows_of(rank).count)));
+  for (std::int64_t step = 0; result.ok() && step < plan.steps(); ++step) {
+    const row_range block = plan.block_of(rank, step);
+    result = agree(column->read(block.first, block.count, values.data()), comm);
+    for (int i = 0; result.ok() && i < copies; ++i)
+      result = out.write(i, block.first, block.count, values.data());
+    result = agree(result, comm);
+  }
+  const outcome closed = agree(out.close(), comm);
+  return result.ok() ? closed : result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  MPI_Init(&argc, &argv);
+  int rank = 0, ranks = 1;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+  silence_hdf5_errors();
+  int status = 2;
+  if (argc < 4) {
+    if (rank == 0) std::fprintf(stderr, "usage: catalogue_io_floor INPUT DATASET OUTPUT [COPIES] [BLOCK_ROWS]\n");
+  } else {
+    const int copies = argc > 4 ? std::atoi(argv[4]) : 1;
+    const std::int64_t block_rows = argc > 5 ? std::atoll(argv[5]) : default_block_rows;
+    MPI_Barrier(MPI_COMM_WORLD);
+    const double start = MPI_Wtime();
+    const outcome result = copy_column(argv[1], argv[2], argv[3], copies, block_rows, MPI_COMM_WORLD);
+    const double seconds = MPI_Wtime() - start;
+    if (rank == 0) {
+      if (result.ok())
+        std::printf("io_floor %d datasets, %d ranks, %.3f s\n", copies, ranks, seconds);
+      else
+        report_failure(result, "catalogue_io_floor");
+      ::unlink(argv[3]);
+    }
+    status = result.status;
+  }
+  MPI_Finalize();
+  return status;
+}

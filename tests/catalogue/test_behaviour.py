@@ -1,0 +1,306 @@
+"""What the tool promises beyond the numbers: exit statuses and the single message line,
+nothing left behind after a failure, the input untouched, the same bits whatever the rank
+count or block size, empty columns, the output's attributes, and the mock catalogue."""
+import os
+
+import h5py
+import numpy as np
+import pytest
+from astropy.io import fits
+
+from conftest import (INVALID_REDSHIFTS, MOCK, SAMPLE_REDSHIFTS, file_digest, folder_entries,
+                      read_output, run_program, run_tool, write_fits_column, write_hdf5_column)
+
+PREFIX = "fentra-catalogue: "
+
+
+def make_inputs(folder):
+    """Every kind of input the error cases need."""
+    write_hdf5_column(folder / "in.h5", SAMPLE_REDSHIFTS, "/lightcone/z")
+    with h5py.File(folder / "in.h5", "a") as f:
+        f.create_dataset("ints", data=np.arange(10, dtype=np.int64))
+        f.create_dataset("grid", data=np.zeros((4, 3)))
+        f.create_dataset("scalar", data=1.0)
+        f.create_dataset("half", data=np.zeros(4, dtype=np.float16))
+        f.create_dataset("names", data=np.array([b"a", b"b"]))
+        f.create_group("empty_group")
+    write_fits_column(folder / "in.fits", SAMPLE_REDSHIFTS, name="Z", extra_columns=[
+        fits.Column(name="ID", format="K", array=np.arange(len(SAMPLE_REDSHIFTS))),
+        fits.Column(name="NAME", format="4A", array=np.array(["ab"] * len(SAMPLE_REDSHIFTS))),
+        fits.Column(name="VEC", format="3D", array=np.zeros((len(SAMPLE_REDSHIFTS), 3)))])
+    with open(folder / "notes.txt", "w") as f:
+        f.write("not a catalogue\n")
+
+
+# (arguments after INPUT OUTPUT or replacing them, status, what the line must contain)
+USAGE_ERRORS = [
+    (["in.h5", "out.h5", "--bogus"], "unknown option --bogus"),
+    (["in.h5", "out.h5", "-x"], "unknown option -x"),
+    (["in.h5", "out.h5", "--quantities", "comoving,redshift"], "unknown quantity 'redshift'"),
+    (["in.h5", "out.h5", "--quantities", "growth,growth"], "listed twice"),
+    (["in.h5", "out.h5", "--quantities", ""], "unknown quantity ''"),
+    (["in.h5", "out.h5", "--omega-m", "abc"], "--omega-m: not a finite number: 'abc'"),
+    (["in.h5", "out.h5", "--omega-lambda", "0.7x"], "--omega-lambda"),
+    (["in.h5", "out.h5", "--h", "nan"], "--h"),
+    (["in.h5", "out.h5", "--h", "-0.7"], "--h: must be positive"),
+    (["in.h5", "out.h5", "--block-rows", "0"], "--block-rows"),
+    (["in.h5", "out.h5", "--block-rows", "3000000000"], "--block-rows"),
+    (["in.h5", "out.h5", "--hdu", "one"], "--hdu"),
+    (["in.h5", "out.h5", "--units", "kpc"], "--units: expected Mpc|Mpc/h, not 'kpc'"),
+    (["in.h5", "out.h5", "--method", "fast"], "--method"),
+    (["in.h5", "out.h5", "--curvature", "saddle"], "--curvature"),
+    (["in.h5", "out.h5", "--growth-normalisation", "z0"], "--growth-normalisation"),
+    (["in.h5", "out.h5", "--method", "table", "--quantities", "growth_rate"],
+     "growth_rate has no table form"),
+    (["in.h5", "out.h5", "--column"], "--column needs a value"),
+    (["in.h5", "out.h5", "--quiet=yes"], "--quiet takes no value"),
+    (["in.h5"], "expected INPUT and OUTPUT, got 1"),
+    (["in.h5", "out.h5", "extra.h5"], "expected INPUT and OUTPUT, got 3"),
+]
+
+FAILURES = [
+    (["missing.h5", "out.h5"], "cannot open missing.h5: No such file or directory"),
+    (["notes.txt", "out.h5"], "is neither an HDF5 file nor a FITS file"),
+    (["in.h5", "out.h5"], "no dataset z in in.h5"),
+    (["in.h5", "out.h5", "--column", "/lightcone/zz"], "no dataset /lightcone/zz"),
+    (["in.h5", "out.h5", "--column", "/nowhere/z"], "no dataset /nowhere/z"),
+    (["in.h5", "out.h5", "--column", "empty_group"], "is not a dataset"),
+    (["in.h5", "out.h5", "--column", "ints"], "holds integers, not float32 or float64"),
+    (["in.h5", "out.h5", "--column", "half"], "holds floats of 16 bits"),
+    (["in.h5", "out.h5", "--column", "names"], "holds strings"),
+    (["in.h5", "out.h5", "--column", "grid"], "is not one-dimensional (2 dimensions)"),
+    (["in.h5", "out.h5", "--column", "scalar"], "is not one-dimensional"),
+    (["in.fits", "out.h5", "--column", "W"], "no column W in extension 1"),
+    (["in.fits", "out.h5", "--column", "ID"], "holds integers"),
+    (["in.fits", "out.h5", "--column", "NAME"], "holds strings"),
+    (["in.fits", "out.h5", "--column", "VEC"], "holds vectors of 3 elements"),
+    (["in.fits", "out.h5", "--hdu", "2"], "has no extension 2"),
+    (["in.h5", "no_such_folder/out.h5", "--column", "/lightcone/z"],
+     "cannot create a file in no_such_folder: No such file or directory"),
+    (["in.h5", "in.h5", "--column", "/lightcone/z", "--overwrite"], "in.h5 is the input file"),
+]
+
+
+def check_single_line(run, status, text, usage):
+    lines = run.stderr_lines()
+    assert run.status == status, run.stderr
+    assert len(lines) == 1, run.stderr
+    assert lines[0].startswith(PREFIX)
+    assert text in lines[0]
+    assert lines[0].endswith("; see --help") == usage
+    assert run.stdout == ""
+
+
+@pytest.mark.parametrize("ranks", [1, 3])
+@pytest.mark.parametrize("args,text", USAGE_ERRORS)
+def test_usage_errors_exit_2_with_one_line(folder, args, text, ranks):
+    make_inputs(folder)
+    before = folder_entries(folder)
+    os.chdir(folder)
+    run = run_tool(args, ranks=ranks)
+    check_single_line(run, 2, text, usage=True)
+    assert folder_entries(folder) == before
+
+
+@pytest.mark.parametrize("ranks", [1, 3])
+@pytest.mark.parametrize("args,text", FAILURES)
+def test_failures_exit_1_with_one_line_and_leave_nothing(folder, args, text, ranks):
+    make_inputs(folder)
+    digests = {name: file_digest(folder / name) for name in ("in.h5", "in.fits")}
+    before = folder_entries(folder)
+    os.chdir(folder)
+    run = run_tool(args, ranks=ranks)
+    check_single_line(run, 1, text, usage=False)
+    assert folder_entries(folder) == before  # no OUTPUT, no temporary file
+    assert {name: file_digest(folder / name) for name in digests} == digests
+
+
+def test_existing_output_stays_unless_overwrite_and_success(folder):
+    make_inputs(folder)
+    os.chdir(folder)
+    with open("out.h5", "w") as f:
+        f.write("keep me\n")
+    run = run_tool(["in.h5", "out.h5", "--column", "/lightcone/z"], ranks=2)
+    check_single_line(run, 1, "out.h5 exists; --overwrite replaces it", usage=False)
+    assert open("out.h5").read() == "keep me\n"
+    # A failure with --overwrite keeps the old file too.
+    run = run_tool(["in.h5", "out.h5", "--column", "ints", "--overwrite"], ranks=2)
+    assert run.status == 1
+    assert open("out.h5").read() == "keep me\n"
+    assert sorted(os.listdir(".")) == ["in.fits", "in.h5", "notes.txt", "out.h5"]
+    run = run_tool(["in.h5", "out.h5", "--column", "/lightcone/z", "--overwrite", "--quiet"],
+                   ranks=2)
+    assert run.status == 0, run.stderr
+    out, _, _ = read_output("out.h5")
+    assert len(out["comoving"]) == len(SAMPLE_REDSHIFTS)
+    assert sorted(os.listdir(".")) == ["in.fits", "in.h5", "notes.txt", "out.h5"]
+
+
+def test_input_bytes_unchanged_and_root_attributes_describe_the_run(folder):
+    make_inputs(folder)
+    digest = file_digest(folder / "in.h5")
+    mtime = os.stat(folder / "in.h5").st_mtime_ns
+    run = run_tool([folder / "in.h5", folder / "out.h5", "--column", "/lightcone/z",
+                    "--omega-m", "0.3", "--omega-lambda", "0.6", "--h", "0.7",
+                    "--method", "table", "--quiet"], ranks=3)
+    assert run.status == 0, run.stderr
+    assert file_digest(folder / "in.h5") == digest
+    assert os.stat(folder / "in.h5").st_mtime_ns == mtime
+    _, _, attributes = read_output(folder / "out.h5")
+    assert attributes["omega_m"] == 0.3 and attributes["omega_lambda"] == 0.6
+    assert attributes["h"] == 0.7
+    assert attributes["curvature_sign"] == -1  # Omega_k = 0.1 > 0: open
+    assert attributes["method"] == "table"
+    assert attributes["speed_of_light"] == 300000.0
+    assert attributes["input_file"] == str((folder / "in.h5").resolve())
+    assert attributes["input_column"] == "/lightcone/z"
+    assert attributes["library_version"].count(".") == 2
+    assert attributes["invalid_redshifts"] == 0
+
+
+def test_precise_method_records_its_speed_of_light(folder):
+    write_hdf5_column(folder / "in.h5", [0.5])
+    run = run_tool([folder / "in.h5", folder / "out.h5", "--quiet", "--curvature", "closed"])
+    assert run.status == 0, run.stderr
+    _, _, attributes = read_output(folder / "out.h5")
+    assert attributes["method"] == "precise"
+    assert attributes["speed_of_light"] == 299792.458
+    assert attributes["curvature_sign"] == 1
+
+
+@pytest.mark.parametrize("fmt", ["hdf5", "fits"])
+def test_empty_column_gives_empty_datasets(folder, fmt):
+    if fmt == "hdf5":
+        write_hdf5_column(folder / "in", np.zeros(0))
+    else:
+        write_fits_column(folder / "in", np.zeros(0), name="z")
+    for method in ("precise", "table"):
+        out_path = folder / ("out_%s.h5" % method)
+        run = run_tool([folder / "in", out_path, "--method", method], ranks=3)
+        assert run.status == 0, run.stderr
+        assert run.stdout.startswith("fentra-catalogue: 0 rows, 3 ranks, ")
+        out, units, attributes = read_output(out_path)
+        assert sorted(out) == ["angular_diameter", "comoving", "growth", "luminosity"]
+        assert all(v.shape == (0,) and v.dtype == np.float64 for v in out.values())
+        assert units["comoving"] == "Mpc/h"
+        assert attributes["invalid_redshifts"] == 0
+
+
+def bits_of(path):
+    out, _, _ = read_output(path)
+    return {name: values.view(np.uint64) for name, values in out.items()}
+
+
+# A catalogue with every edge: invalid rows spread through it, repeated values, z = 0.
+def bits_catalogue(rows):
+    rng = np.random.default_rng(11)
+    z = rng.gamma(3.0, 0.3, size=rows)
+    z[::97] = INVALID_REDSHIFTS[np.arange(len(z[::97])) % len(INVALID_REDSHIFTS)]
+    z[5] = 0.0
+    return z
+
+
+@pytest.mark.parametrize("method,quantities", [
+    ("precise", "comoving,comoving_over_1pz,angular_diameter,luminosity,growth,growth_rate,hubble"),
+    ("table", "comoving,comoving_over_1pz,angular_diameter,luminosity,growth,hubble")])
+def test_same_bits_whatever_the_ranks_and_block_rows(folder, method, quantities):
+    z = bits_catalogue(2000)
+    write_hdf5_column(folder / "in.h5", z, chunks=(64,))
+    runs = [(1, None), (3, None), (4, None), (1, 7), (3, 1), (4, 333)]
+    reference = None
+    for ranks, block_rows in runs:
+        out_path = folder / ("out_%d_%s.h5" % (ranks, block_rows))
+        args = [folder / "in.h5", out_path, "--method", method, "--quantities", quantities,
+                "--quiet"]
+        if block_rows:
+            args += ["--block-rows", block_rows]
+        run = run_tool(args, ranks=ranks)
+        assert run.status == 0, run.stderr
+        bits = bits_of(out_path)
+        if reference is None:
+            reference = bits
+            continue
+        for name in reference:
+            np.testing.assert_array_equal(bits[name], reference[name],
+                                          err_msg="%s at %d ranks, block %s" % (name, ranks, block_rows))
+
+
+def test_same_bits_when_blocks_span_several_attribute_slices(folder):
+    z = bits_catalogue(140000)  # more than two slices of 65536 rows on one rank
+    write_hdf5_column(folder / "in.h5", z)
+    reference = {}  # per method: the first run's bits
+    for ranks, block_rows in [(1, None), (3, 70001), (4, None), (2, 65537)]:
+        out_path = folder / ("out_%d.h5" % ranks)
+        for method in ("precise", "table"):
+            args = [folder / "in.h5", out_path, "--method", method, "--quantities",
+                    "comoving,luminosity,growth,hubble", "--quiet", "--overwrite"]
+            if block_rows:
+                args += ["--block-rows", block_rows]
+            run = run_tool(args, ranks=ranks)
+            assert run.status == 0, run.stderr
+            bits = bits_of(out_path)
+            if method not in reference:
+                reference[method] = bits
+                continue
+            for name in bits:
+                np.testing.assert_array_equal(bits[name], reference[method][name],
+                                              err_msg="%s %s at %d ranks" % (method, name, ranks))
+
+
+def test_more_ranks_than_rows(folder):
+    write_hdf5_column(folder / "in.h5", [0.25, 2.0])
+    write_fits_column(folder / "in.fits", [0.25, 2.0], name="z")
+    for name in ("in.h5", "in.fits"):
+        one = folder / (name + ".1.h5")
+        four = folder / (name + ".4.h5")
+        assert run_tool([folder / name, one, "--quiet"], ranks=1).status == 0
+        run = run_tool([folder / name, four, "--quiet"], ranks=4)
+        assert run.status == 0, run.stderr
+        for q, values in bits_of(one).items():
+            np.testing.assert_array_equal(bits_of(four)[q], values)
+
+
+def test_fits_and_hdf5_of_the_same_column_agree_bit_for_bit(folder):
+    z = bits_catalogue(500)
+    write_hdf5_column(folder / "in.h5", z, dtype=">f8")
+    write_fits_column(folder / "in.fits", z, name="z")
+    for path in ("in.h5", "in.fits"):
+        run = run_tool([folder / path, folder / (path + ".out"), "--quiet"], ranks=3)
+        assert run.status == 0, run.stderr
+    a, b = bits_of(folder / "in.h5.out"), bits_of(folder / "in.fits.out")
+    for name in a:
+        np.testing.assert_array_equal(a[name], b[name])
+
+
+def test_help_and_version(folder):
+    run = run_tool(["--help"])
+    assert run.status == 0 and run.stderr == ""
+    for option in ("--column", "--hdu", "--quantities", "--units", "--omega-m", "--curvature",
+                   "--method", "--growth-normalisation", "--block-rows", "--overwrite",
+                   "--quiet"):
+        assert option in run.stdout
+    run = run_tool(["--version"], ranks=2)
+    assert run.status == 0 and run.stderr == ""
+    assert run.stdout.startswith("fentra-catalogue (libfentracosmology) ")
+    assert len(run.stdout.splitlines()) == 1
+
+
+def test_mock_catalogue_is_reproducible_and_survey_like(folder):
+    for ranks in (1, 3):
+        run = run_program(MOCK, [folder / ("mock%d.h5" % ranks), "--rows", 2000000, "--seed", 5],
+                          ranks=ranks)
+        assert run.status == 0, run.stderr
+    with h5py.File(folder / "mock1.h5") as a, h5py.File(folder / "mock3.h5") as b:
+        z = a["/lightcone/z"][...]
+        np.testing.assert_array_equal(z.view(np.uint64), b["/lightcone/z"][...].view(np.uint64))
+    valid = np.isfinite(z) & (z > -1.0)
+    assert 0 < (~valid).sum() < 20  # about two in a million
+    assert z[valid].min() >= 0.0 and z[valid].max() <= 3.0
+    assert 0.6 < np.median(z[valid]) < 1.2
+    run = run_program(MOCK, [folder / "other.h5", "--rows", 1000, "--seed", 6])
+    with h5py.File(folder / "other.h5") as c:
+        assert not np.array_equal(c["/lightcone/z"][...], z[:1000])
+    run = run_program(MOCK, [folder / "bad.h5", "--rows", "many"])
+    assert run.status == 2
+    assert run.stderr.startswith("fentra-mock-catalogue: --rows")
+    assert not (folder / "bad.h5").exists()
