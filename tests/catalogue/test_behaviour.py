@@ -91,7 +91,8 @@ def check_single_line(run, status, text, usage):
     assert run.stdout == ""
 
 
-@pytest.mark.parametrize("ranks", [1, 3])
+# Every rank parses the same command line; two ranks show that only rank 0 reports.
+@pytest.mark.parametrize("ranks", [2])
 @pytest.mark.parametrize("args,text", USAGE_ERRORS)
 def test_usage_errors_exit_2_with_one_line(folder, args, text, ranks):
     make_inputs(folder)
