@@ -91,7 +91,8 @@ def check_single_line(run, status, text, usage):
     assert run.stdout == ""
 
 
-@pytest.mark.parametrize("ranks", [1, 3])
+# Every rank parses the same command line; two ranks show that only rank 0 reports.
+@pytest.mark.parametrize("ranks", [2])
 @pytest.mark.parametrize("args,text", USAGE_ERRORS)
 def test_usage_errors_exit_2_with_one_line(folder, args, text, ranks):
     make_inputs(folder)
@@ -304,3 +305,26 @@ def test_mock_catalogue_is_reproducible_and_survey_like(folder):
     assert run.status == 2
     assert run.stderr.startswith("fentra-mock-catalogue: --rows")
     assert not (folder / "bad.h5").exists()
+
+
+def test_interrupted_run_leaves_no_temporary_file(folder):
+    import signal
+    import subprocess
+    import time
+    from conftest import MPIEXEC, MPIEXEC_FLAGS, TOOL
+    write_hdf5_column(folder / "in.h5", bits_catalogue(1000000))
+    # Small blocks make the run take many collective steps, so it is still writing when
+    # the interrupt arrives.
+    command = [MPIEXEC, "-n", "2", *MPIEXEC_FLAGS, TOOL, str(folder / "in.h5"),
+               str(folder / "out.h5"), "--block-rows", "5", "--quiet"]
+    job = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 60
+    while not any(".partial-" in name for name in os.listdir(folder)):
+        assert job.poll() is None, "the run ended before its temporary file was seen"
+        assert time.monotonic() < deadline
+        time.sleep(0.01)
+    job.send_signal(signal.SIGINT)
+    job.wait(timeout=60)
+    # No OUTPUT (the run did not finish) and no temporary file. The launcher's own exit
+    # status after a forwarded interrupt differs between MPI implementations.
+    assert folder_entries(folder) == ["in.h5"]
