@@ -8,6 +8,7 @@ packages=(
   mpich libmpich-dev
   openmpi-bin libopenmpi-dev
   libboost-dev fftw-dev libgtest-dev libgsl-dev
+  python3-matplotlib python3-astropy  # bench/run-benchmarks.sh: plot and astropy comparison
 )
 
 missing=()
