@@ -2,8 +2,9 @@
 // operation's time per element per rank, and its ratio to one streaming read+write pass
 // over the same local elements measured in the same run. Also the windows each call
 // creates, and the time of a 1000-element distance call in units of one window creation
-// (with its release) on the same communicator. Times are the slowest rank's, medians of
-// repeated calls.
+// (with its release) on the same communicator. Times are the slowest rank's, the fastest
+// of repeated calls: on a machine that runs other work the fastest call is the one least
+// disturbed by it.
 //
 //   mpiexec -n K bench_memory_speed total_elements [repetitions]
 //
@@ -26,9 +27,9 @@ int my_rank() {
   return r;
 }
 
-// Median wall time of a collective step over `repetitions` runs, the slowest rank's.
+// Wall time of a collective step, the slowest rank's, the fastest of `repetitions` runs.
 template <class Step>
-double median_seconds(int repetitions, Step step) {
+double fastest_seconds(int repetitions, Step step) {
   std::vector<double> times;
   for (int r = 0; r < repetitions; ++r) {
     MPI_Barrier(FENTRA_COMM);
@@ -38,8 +39,7 @@ double median_seconds(int repetitions, Step step) {
     MPI_Allreduce(MPI_IN_PLACE, &t, 1, MPI_DOUBLE, MPI_MAX, FENTRA_COMM);
     times.push_back(t);
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return *std::min_element(times.begin(), times.end());
 }
 
 // Window creations of one call of a step.
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     std::vector<double> in(boost::get<da<double>>(*z.data).da_data,
                            boost::get<da<double>>(*z.data).da_data + local);
     std::vector<double> out(local, 0.0);
-    const double pass = median_seconds(repetitions, [&] {
+    const double pass = fastest_seconds(repetitions, [&] {
       for (int i = 0; i < local; ++i) out[i] = in[i] + 1.0;
     });
 
@@ -103,19 +103,19 @@ int main(int argc, char** argv) {
     if (my_rank() == 0)
       std::printf("RESULT ranks=%d elements=%d per_rank=%d pass_ns_per_element=%.3f check=%g\n",
                   ranks, n, local, 1e9 * pass / local, out[local / 2]);
-    print_operation("distance", median_seconds(repetitions, distance), pass, local,
+    print_operation("distance", fastest_seconds(repetitions, distance), pass, local,
                     windows_of(distance));
-    print_operation("growth", median_seconds(repetitions, growth), pass, local,
+    print_operation("growth", fastest_seconds(repetitions, growth), pass, local,
                     windows_of(growth));
-    print_operation("hubble", median_seconds(repetitions, hubble), pass, local,
+    print_operation("hubble", fastest_seconds(repetitions, hubble), pass, local,
                     windows_of(hubble));
 
-    // A small call against the cost of one window on this communicator.
+    // A small call against the cost of one window on this communicator, measured in turns
+    // so that both see the same load on the machine.
     Attribute small(1000, 0.0);
     fill_redshifts(small);
-    const int small_repetitions = 201;
     const int small_local = std::max(1, boost::get<da<double>>(*small.data).da_local_count());
-    const double window = median_seconds(small_repetitions, [&] {
+    auto one_window = [&] {
       double* memory = nullptr;
       const MPI_Aint bytes = static_cast<MPI_Aint>(small_local) * sizeof(double);
       MPI_Alloc_mem(bytes, MPI_INFO_NULL, &memory);
@@ -123,10 +123,13 @@ int main(int argc, char** argv) {
       MPI_Win_create(memory, bytes, sizeof(double), MPI_INFO_NULL, FENTRA_COMM, &win);
       MPI_Win_free(&win);
       MPI_Free_mem(memory);
-    });
-    const double small_call = median_seconds(small_repetitions, [&] {
-      delete model.redshift_to_distance(small, 0, 1);
-    });
+    };
+    auto small_distance = [&] { delete model.redshift_to_distance(small, 0, 1); };
+    double window = 1e30, small_call = 1e30;
+    for (int turn = 0; turn < 100; ++turn) {
+      window = std::min(window, fastest_seconds(1, one_window));
+      small_call = std::min(small_call, fastest_seconds(1, small_distance));
+    }
     if (my_rank() == 0)
       std::printf("RESULT op=distance_1000 microseconds=%.2f window_microseconds=%.2f windows_in_time=%.2f\n",
                   1e6 * small_call, 1e6 * window, small_call / window);
