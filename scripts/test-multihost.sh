@@ -30,6 +30,7 @@ launcher=$PWD/scripts/multihost-launcher.sh
 
 run_timeout=${FENTRA_MULTIHOST_TIMEOUT:-120}  # seconds for one MPI run
 kill_grace=10             # seconds between the TERM and the KILL of a run out of time
+cleanup_polls=50          # tenths of a second to wait for killed processes to go
 ranks_per_host=2
 example_redshifts=20000
 tag=fmh$$                 # names of this run's namespaces and links
@@ -54,6 +55,10 @@ cleanup() {
       local pids
       pids=$(ip netns pids "$ns" 2>/dev/null || true)
       [ -n "$pids" ] && kill -9 $pids 2>/dev/null || true
+      for _ in $(seq "$cleanup_polls"); do  # until they are gone, so that nothing outlives the script
+        [ -z "$(ip netns pids "$ns" 2>/dev/null)" ] && break
+        sleep 0.1
+      done
       ip netns delete "$ns" 2>/dev/null || true
     fi
   done
@@ -90,8 +95,8 @@ done
 # Open MPI: its own TCP transport for messages and for the one-sided calls (osc pt2pt
 # carries them as messages; osc rdma cannot create a window over btl tcp), out-of-band
 # control over the bridge too; its daemons on the other hosts are started through the
-# launcher. Each host has its own temporary folder, as separate machines
-# have. No binding: the hosts share this machine's cores.
+# launcher. Each host has its own temporary folder, as separate machines have. The hosts
+# share this machine's cores: no binding, and waiting ranks give their core away.
 printf '%s slots=%s\n' "$subnet.1" "$ranks" >"$work/hostfile.single"
 for i in "${hosts[@]}"; do printf '%s slots=%s\n' "$subnet.$i" "$ranks_per_host"; done \
   >"$work/hostfile.multi"
@@ -103,7 +108,8 @@ openmpi_command() {  # openmpi_command HOSTS PROGRAM [ARGS...]: sets command
   [ "$host_list" = multi ] && map=(--display-map)
   command=(env OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 \
     TMPDIR="$work/tmp.$subnet.1" \
-    mpiexec.openmpi --hostfile "$work/hostfile.$host_list" -n "$ranks" --bind-to none \
+    mpiexec.openmpi --hostfile "$work/hostfile.$host_list" -n "$ranks" \
+    --bind-to none --mca mpi_yield_when_idle 1 \
     "${map[@]}" -x GTEST_COLOR \
     --mca plm_rsh_agent "$launcher" --mca plm_rsh_no_tree_spawn 1 \
     --mca oob_tcp_if_include "$iface" \
