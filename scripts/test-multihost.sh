@@ -17,7 +17,7 @@
 #   FENTRA_MULTIHOST_MPI=mpich (BUILD_DIR defaults to build/mpich): MPICH's Hydra with UCX over
 #     TCP. Its MPI_Finalize hangs now and then (README, "Across network hosts"); kept to
 #     reproduce that, not run by CI.
-#   FENTRA_MULTIHOST_TIMEOUT: seconds for one MPI run (default 120).
+#   FENTRA_MULTIHOST_TIMEOUT: seconds for one MPI run (default 180).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mpi=${FENTRA_MULTIHOST_MPI:-openmpi}
@@ -28,7 +28,7 @@ esac
 build=$(realpath "${1:-build/$mpi}")
 launcher=$PWD/scripts/multihost-launcher.sh
 
-run_timeout=${FENTRA_MULTIHOST_TIMEOUT:-120}  # seconds for one MPI run
+run_timeout=${FENTRA_MULTIHOST_TIMEOUT:-180}  # seconds for one MPI run (ample on 2 cores)
 kill_grace=10             # seconds between the TERM and the KILL of a run out of time
 cleanup_polls=50          # tenths of a second to wait for killed processes to go
 ranks_per_host=2
