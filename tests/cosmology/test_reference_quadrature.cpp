@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +53,14 @@ struct model {
 };
 const model models[] = {{"flat", 0.27, 0.73, 0}, {"open", 0.3, 0.6, -1}, {"closed", 0.3, 0.8, +1}};
 
+// The values do not change with the rank count; with more ranks than cores a run takes the
+// open model (hyperbolic transverse form), the others run where the ranks fit the cores.
+std::vector<model> swept_models() {
+  std::vector<model> all(std::begin(models), std::end(models));
+  std::swap(all[0], all[1]);
+  return fentra_test::sweep_cases(all, 1);
+}
+
 std::vector<double> redshifts() {
   std::vector<double> z;
   for (int i = 0; i <= 80; ++i) z.push_back(i * 0.125);  // 0 ... 10
@@ -80,7 +90,7 @@ double distance_tolerance(double z) {
 TEST(ReferenceQuadrature, DistancesOfAllTypesAndUnits) {
   const std::vector<double> z = redshifts();
   Attribute input = make_attribute(z);
-  for (const model& m : models) {
+  for (const model& m : swept_models()) {
     cosmology c = make(m);
     const double om = m.omega_matter, ol = m.omega_lambda;
     const double x = 3000.0 / std::sqrt(std::fabs((1.0 - om) - ol));  // curvature length
@@ -117,7 +127,7 @@ TEST(ReferenceQuadrature, DistancesOfAllTypesAndUnits) {
 TEST(ReferenceQuadrature, GrowthFactor) {
   const std::vector<double> z = redshifts();
   Attribute input = make_attribute(z);
-  for (const model& m : models) {
+  for (const model& m : swept_models()) {
     cosmology c = make(m);
     const double om = m.omega_matter, ol = m.omega_lambda;
     Attribute result = c.redshift_to_growth(input);
