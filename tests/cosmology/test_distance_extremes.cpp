@@ -2,8 +2,6 @@
 // and up, where the scale factor squared underflows to 0): every other element keeps its
 // value, checked against adaptive quadrature (GSL QAGS), and the extreme element itself
 // gets the comoving distance to a = 0 within the table's error there.
-#include <gsl/gsl_errno.h>
-#include <gsl/gsl_integration.h>
 #include <gtest/gtest.h>
 #include <mpi.h>
 
@@ -17,6 +15,7 @@
 
 #include "cosmology/cosmology.h"
 #include "tests/support/attribute_io.h"
+#include "tests/support/quadrature.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -24,18 +23,7 @@ namespace {
 using fentra_test::make_attribute;
 using fentra_test::read_all;
 
-double qags(const std::function<double(double)>& f, double lower, double upper) {
-  if (lower == upper) return 0.0;
-  gsl_function g;
-  g.function = [](double x, void* p) { return (*static_cast<const std::function<double(double)>*>(p))(x); };
-  g.params = const_cast<std::function<double(double)>*>(&f);
-  std::unique_ptr<gsl_integration_workspace, void (*)(gsl_integration_workspace*)> w(
-      gsl_integration_workspace_alloc(1000), gsl_integration_workspace_free);
-  double result = 0.0, error = 0.0;
-  EXPECT_EQ(gsl_integration_qags(&g, lower, upper, 0.0, 1e-10, 1000, w.get(), &result, &error),
-            GSL_SUCCESS);
-  return result;
-}
+using fentra_test::qags;
 
 // Comoving distance from a to 1 in h^-1 Mpc; the integrand written in a form that stays
 // finite at a = 0, where it behaves like a^-1/2.
@@ -127,6 +115,5 @@ TEST(DistanceExtremes, HugeRedshiftAlone) {
   }
 }
 
-const gsl_error_handler_t* const previous_handler = gsl_set_error_handler_off();
 
 }  // namespace

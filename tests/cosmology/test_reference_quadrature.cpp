@@ -1,5 +1,3 @@
-#include <gsl/gsl_errno.h>
-#include <gsl/gsl_integration.h>
 #include <gtest/gtest.h>
 #include <mpi.h>
 
@@ -15,6 +13,7 @@
 #include "cosmology/cosmology.h"
 #include "framework/attribute/attribute_queries.h"
 #include "tests/support/attribute_io.h"
+#include "tests/support/quadrature.h"
 #include "tests/support/test_support.h"
 
 // Distances and growth factors against adaptive quadrature (GSL QAGS) of their defining
@@ -29,21 +28,7 @@ double expansion(double a, double om, double ol) {
   return std::sqrt(om / (a * a * a) + ol + ((1.0 - om) - ol) / (a * a));
 }
 
-double qags(const std::function<double(double)>& f, double lower, double upper) {
-  if (lower == upper) return 0.0;
-  struct holder {
-    const std::function<double(double)>* f;
-  } h{&f};
-  gsl_function g;
-  g.function = [](double x, void* p) { return (*static_cast<holder*>(p)->f)(x); };
-  g.params = &h;
-  std::unique_ptr<gsl_integration_workspace, void (*)(gsl_integration_workspace*)> w(
-      gsl_integration_workspace_alloc(1000), gsl_integration_workspace_free);
-  double result = 0.0, error = 0.0;
-  const int status = gsl_integration_qags(&g, lower, upper, 0.0, 1e-12, 1000, w.get(), &result, &error);
-  EXPECT_EQ(status, GSL_SUCCESS) << "quadrature on [" << lower << ", " << upper << "]";
-  return result;
-}
+using fentra_test::qags;
 
 struct model {
   const char* name;
@@ -152,7 +137,5 @@ TEST(ReferenceQuadrature, GrowthFactor) {
   }
 }
 
-// A failed quadrature is reported by its status, not by aborting the rank.
-const gsl_error_handler_t* const previous_handler = gsl_set_error_handler_off();
 
 }  // namespace
