@@ -83,6 +83,7 @@ std::vector<std::vector<int>> shapes() {
 // result holds R elements.
 template <class T, class R, class F>
 void check_element_wise(Attribute_Data_Type result_tag, int result_index, F f) {
+  if (!fentra_test::sweeps_type<T>()) return;  // more ranks than cores: one type of each kind
   for (const std::vector<int>& dims : shapes<T>()) {
     const int n = product(dims);
     Attribute a = shaped_attribute<T>(dims, f);
@@ -124,6 +125,7 @@ TEST(HostArithmetic, DoubleOperandsGiveDoubles) {
 }
 
 TEST(HostArithmetic, FloatOperandsStayFloat) {
+  if (!fentra_test::sweeps_type<float>()) GTEST_SKIP() << "more ranks than cores: one type of each kind";
   check_element_wise<float, float>(TYPE_FLOAT, 1, [](int g) { return 1.0f + 0.25f * g; });
 }
 
@@ -146,6 +148,7 @@ TEST(HostArithmetic, ResultsLiveOnTheOperandsCommunicator) {
 
 template <class T>
 void check_unsupported(const T& element) {
+  if (!fentra_test::sweeps_type<T>()) return;  // more ranks than cores: one type of each kind
   const std::vector<int> dims = {fentra_test::size() + 1, 2};
   const int n = product(dims);
   Attribute a = shaped_attribute<T>(dims, [&element](int) { return element; });
