@@ -41,15 +41,6 @@ inline std::int64_t product_from(const std::vector<int>& dims, std::size_t first
   return p;
 }
 
-}  // namespace fentra_count
-
-// The element count of dimensions that array_shape_problem accepts.
-inline int accepted_element_count(const std::vector<int>& dims) {
-  return static_cast<int>(fentra_count::product_from(dims, 0));
-}
-
-namespace fentra_count {
-
 inline bool too_many(std::int64_t count) { return count < 0 || count > max_element_count; }
 
 }  // namespace fentra_count
@@ -80,6 +71,11 @@ inline std::string array_shape_problem(const std::vector<int>& dims, int extra_s
     return "element count " + count_text(stored) + " of " + dims_text(dims) + " with " +
            std::to_string(extra_slabs) + " extra slabs" + limit;
   return "";
+}
+
+// The element count of dimensions that array_shape_problem accepts.
+inline int accepted_element_count(const std::vector<int>& dims) {
+  return static_cast<int>(fentra_count::product_from(dims, 0));
 }
 
 #endif

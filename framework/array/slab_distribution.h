@@ -17,6 +17,8 @@ struct index_range {
 //
 // Rule: with q = d0 / n and r = d0 % n, ranks below r hold q + 1 slabs and the others q;
 // the last rank additionally holds the extra slabs beyond the end of the first dimension.
+// Arrays are made only from shapes that array_shape_problem (element_count.h) accepts, so
+// d0 + extra slabs and every element index and range end below fit in int.
 class slab_distribution {
  public:
   // Fills table[0 .. n_ranks-1] with the last slab each rank holds.

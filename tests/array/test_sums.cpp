@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -174,16 +175,36 @@ template <class P, class T> void expect_laid_out_like(const da<P>& r, const da<T
     EXPECT_EQ(r.da_distribution(k), u.da_distribution(k)) << "rank " << k;
 }
 
-template <class T, class U> void check_array_pair(const std::vector<int>& dims) {
+// One operand array of every element type, made once for a whole sweep over the pairs (each
+// creation is collective and, with more ranks than cores, slow), with the local elements it
+// started with.
+template <class... Ts> struct operand_arrays {
+  std::tuple<da<Ts>...> arrays;
+  std::tuple<std::vector<Ts>...> initial;
+
+  operand_arrays(const std::vector<int>& dims, int salt) {
+    (make(std::get<da<Ts>>(arrays), dims, salt), ...);
+    ((std::get<std::vector<Ts>>(initial) = local_elements(std::get<da<Ts>>(arrays))), ...);
+  }
+  template <class T> const da<T>& array() const { return std::get<da<T>>(arrays); }
+  template <class T> const std::vector<T>& elements() const {
+    return std::get<std::vector<T>>(initial);
+  }
+  template <class T> void expect_unchanged(const char* what) const {
+    EXPECT_TRUE(all_same(local_elements(array<T>()), elements<T>())) << what << " changed";
+  }
+};
+using operands = operand_arrays<double, float, int, Vector3, char, Vector2, fftw_complex>;
+
+template <class T, class U>
+void check_array_pair(const operands& firsts, const operands& seconds) {
   using P = typename promote_trait<T, U>::T_promote;
   const bool computed = array_pair_computed[index_of<T>][index_of<U>] == 'y';
   SCOPED_TRACE("da<" + type_name<T>() + "> + da<" + type_name<U>() + ">");
-  da<T> u;
-  make(u, dims, 0);
-  da<U> v;
-  make(v, dims, 40);
-  const std::vector<T> u_before = local_elements(u);
-  const std::vector<U> v_before = local_elements(v);
+  const da<T>& u = firsts.array<T>();
+  const da<U>& v = seconds.array<U>();
+  const std::vector<T>& u_before = firsts.elements<T>();
+  const std::vector<U>& v_before = seconds.elements<U>();
   mpi_counter::snapshot before;
   {
     fentra_test::stderr_capture err;
@@ -198,17 +219,16 @@ template <class T, class U> void check_array_pair(const std::vector<int>& dims) 
     EXPECT_TRUE(all_same(got, want)) << "elements of rank " << rank();
   }
   fentra_test::expect_nothing_left(before, "after the sum");
-  EXPECT_TRUE(all_same(local_elements(u), u_before)) << "first operand changed";
-  EXPECT_TRUE(all_same(local_elements(v), v_before)) << "second operand changed";
+  firsts.expect_unchanged<T>("first operand");
+  seconds.expect_unchanged<U>("second operand");
 }
 
-template <class T, class U> void check_number_pair(const std::vector<int>& dims) {
+template <class T, class U> void check_number_pair(const operands& firsts) {
   using P = typename promote_trait<T, U>::T_promote;
   const bool computed = number_pair_computed[index_of<T>][number_column<U>] == 'y';
   SCOPED_TRACE("da<" + type_name<T>() + "> + " + type_name<U>());
-  da<T> u;
-  make(u, dims, 0);
-  const std::vector<T> u_before = local_elements(u);
+  const da<T>& u = firsts.array<T>();
+  const std::vector<T>& u_before = firsts.elements<T>();
   const U s = number<U>();
   mpi_counter::snapshot before;
   {
@@ -223,18 +243,21 @@ template <class T, class U> void check_number_pair(const std::vector<int>& dims)
     EXPECT_TRUE(all_same(local_elements(r), want)) << "elements of rank " << rank();
   }
   fentra_test::expect_nothing_left(before, "after the sum");
-  EXPECT_TRUE(all_same(local_elements(u), u_before)) << "operand changed";
+  firsts.expect_unchanged<T>("operand");
 }
 
-template <class T, class... Us> void array_row(const std::vector<int>& dims, type_list<Us...>) {
-  (check_array_pair<T, Us>(dims), ...);
+template <class T, class... Us>
+void array_row(const operands& firsts, const operands& seconds, type_list<Us...>) {
+  (check_array_pair<T, Us>(firsts, seconds), ...);
 }
-template <class T, class... Us> void number_row(const std::vector<int>& dims, type_list<Us...>) {
-  (check_number_pair<T, Us>(dims), ...);
+template <class T, class... Us> void number_row(const operands& firsts, type_list<Us...>) {
+  (check_number_pair<T, Us>(firsts), ...);
 }
 template <class... Ts> void every_pair(const std::vector<int>& dims, type_list<Ts...>) {
-  (array_row<Ts>(dims, element_types{}), ...);
-  (number_row<Ts>(dims, number_types{}), ...);
+  const operands firsts(dims, 0);
+  const operands seconds(dims, 40);
+  (array_row<Ts>(firsts, seconds, element_types{}), ...);
+  (number_row<Ts>(firsts, number_types{}), ...);
 }
 
 // (n + 2, 3) gives every rank slabs; (2, 2) leaves ranks 2 and up without any.
@@ -251,30 +274,32 @@ TEST(Sums, EveryPairOfElementTypesInBothForms) {
 
 TEST(Sums, ArraysOfDifferentDimensionsGiveZerosShapedLikeTheFirst) {
   const std::vector<int> first{4, 3};
+  // The first operands serve every second shape: each creation is collective and slow
+  // when the ranks outnumber the cores.
+  da<double> u;
+  make(u, first, 0);
+  da<int> i;
+  make(i, first, 0);
+  da<Vector2> w;
+  make(w, first, 0);
+  da<char> ch;
+  make(ch, first, 0);
+  da<Vector3> v3;
+  make(v3, first, 0);
   for (const std::vector<int>& second : {std::vector<int>{12}, std::vector<int>{3, 4},
                                          std::vector<int>{4, 3, 1}, std::vector<int>{4, 2}}) {
     SCOPED_TRACE("second of " + std::to_string(second.size()) + " dims, first " +
                  std::to_string(second[0]));
     mpi_counter::snapshot before;
     {
-      da<double> u;
-      make(u, first, 0);
       da<double> v;
       make(v, second, 1);
-      da<int> i;
-      make(i, first, 0);
       da<fftw_complex> c;
       make(c, second, 1);
-      da<Vector2> w;
-      make(w, first, 0);
       da<Vector2> x;
       make(x, second, 1);
-      da<char> ch;
-      make(ch, first, 0);
       da<char> ch2;
       make(ch2, second, 1);
-      da<Vector3> v3;
-      make(v3, first, 0);
       {
         fentra_test::stderr_capture err;
         const da<double> r = u + v;

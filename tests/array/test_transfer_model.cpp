@@ -169,6 +169,7 @@ TEST(TransferModel, RandomRangesAndBlocksMatchASerialModel) {
   draws d(0x5EEDF00Dull);
   fentra_test::for_each_type(transfer_order{}, [&d](auto element) {
     using T = decltype(element);
+    if (!fentra_test::sweeps_type<T>()) return;
     SCOPED_TRACE(fentra_test::type_name<T>());
     run_model<T>(d, model_shapes<T>, model_steps<T>);
   });

@@ -2,20 +2,20 @@
 // and up, where the scale factor squared underflows to 0): every other element keeps its
 // value, checked against adaptive quadrature (GSL QAGS), and the extreme element itself
 // gets the comoving distance to a = 0 within the table's error there.
-#include <gsl/gsl_errno.h>
-#include <gsl/gsl_integration.h>
 #include <gtest/gtest.h>
 #include <mpi.h>
 
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cosmology/cosmology.h"
 #include "tests/support/attribute_io.h"
+#include "tests/support/quadrature.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -23,18 +23,7 @@ namespace {
 using fentra_test::make_attribute;
 using fentra_test::read_all;
 
-double qags(const std::function<double(double)>& f, double lower, double upper) {
-  if (lower == upper) return 0.0;
-  gsl_function g;
-  g.function = [](double x, void* p) { return (*static_cast<const std::function<double(double)>*>(p))(x); };
-  g.params = const_cast<std::function<double(double)>*>(&f);
-  std::unique_ptr<gsl_integration_workspace, void (*)(gsl_integration_workspace*)> w(
-      gsl_integration_workspace_alloc(1000), gsl_integration_workspace_free);
-  double result = 0.0, error = 0.0;
-  EXPECT_EQ(gsl_integration_qags(&g, lower, upper, 0.0, 1e-10, 1000, w.get(), &result, &error),
-            GSL_SUCCESS);
-  return result;
-}
+using fentra_test::qags;
 
 // Comoving distance from a to 1 in h^-1 Mpc; the integrand written in a form that stays
 // finite at a = 0, where it behaves like a^-1/2.
@@ -53,7 +42,13 @@ struct model {
 const model models[] = {{"flat", 0.27, 0.73, 0}, {"open", 0.3, 0.6, -1}, {"closed", 0.3, 0.8, +1}};
 
 const std::vector<double> ordinary = {0.0, 0.1, 0.5, 1.0, 2.0, 3.0};
-const double extremes[] = {1e162, 3e200, 1e300, DBL_MAX};
+const std::vector<double> extremes = {1e162, DBL_MAX, 3e200, 1e300};
+
+// Models and extremes do not change with the rank count; with more ranks than cores a run
+// takes the flat model and the two ends of the extremes, at every position.
+std::vector<model> swept_models() {
+  return fentra_test::sweep_cases(std::vector<model>(std::begin(models), std::end(models)), 1);
+}
 
 // The grid of such a catalogue runs from a = 0 (as good as) to 1.1, step h = 1.1e-3, a little
 // wider than the one of z in [0, 10] whose error bound is worked out for the reference
@@ -69,7 +64,7 @@ double extreme_tolerance(double om, double chi_total) {
 }
 
 TEST(DistanceExtremes, OneHugeRedshiftLeavesTheOthersIntact) {
-  for (const model& m : models) {
+  for (const model& m : swept_models()) {
     cosmology c;
     c.omega_matter = m.omega_matter;
     c.omega_lambda = m.omega_lambda;
@@ -78,7 +73,7 @@ TEST(DistanceExtremes, OneHugeRedshiftLeavesTheOthersIntact) {
     std::vector<double> chi;
     for (double z : ordinary) chi.push_back(comoving(1.0 / (1.0 + z), om, ol));
     const double chi_total = comoving(0.0, om, ol);
-    for (double huge : extremes) {
+    for (double huge : fentra_test::sweep_cases(extremes, 2)) {
       // The extreme element first, in the middle and last, so that it sits on every rank.
       for (std::size_t at : {std::size_t{0}, ordinary.size() / 2, ordinary.size()}) {
         SCOPED_TRACE(std::string(m.name) + " z = " + std::to_string(huge) + " at " +
@@ -120,6 +115,5 @@ TEST(DistanceExtremes, HugeRedshiftAlone) {
   }
 }
 
-const gsl_error_handler_t* const previous_handler = gsl_set_error_handler_off();
 
 }  // namespace

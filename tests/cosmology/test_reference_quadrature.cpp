@@ -1,11 +1,11 @@
-#include <gsl/gsl_errno.h>
-#include <gsl/gsl_integration.h>
 #include <gtest/gtest.h>
 #include <mpi.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "cosmology/cosmology.h"
 #include "framework/attribute/attribute_queries.h"
 #include "tests/support/attribute_io.h"
+#include "tests/support/quadrature.h"
 #include "tests/support/test_support.h"
 
 // Distances and growth factors against adaptive quadrature (GSL QAGS) of their defining
@@ -27,21 +28,7 @@ double expansion(double a, double om, double ol) {
   return std::sqrt(om / (a * a * a) + ol + ((1.0 - om) - ol) / (a * a));
 }
 
-double qags(const std::function<double(double)>& f, double lower, double upper) {
-  if (lower == upper) return 0.0;
-  struct holder {
-    const std::function<double(double)>* f;
-  } h{&f};
-  gsl_function g;
-  g.function = [](double x, void* p) { return (*static_cast<holder*>(p)->f)(x); };
-  g.params = &h;
-  std::unique_ptr<gsl_integration_workspace, void (*)(gsl_integration_workspace*)> w(
-      gsl_integration_workspace_alloc(1000), gsl_integration_workspace_free);
-  double result = 0.0, error = 0.0;
-  const int status = gsl_integration_qags(&g, lower, upper, 0.0, 1e-12, 1000, w.get(), &result, &error);
-  EXPECT_EQ(status, GSL_SUCCESS) << "quadrature on [" << lower << ", " << upper << "]";
-  return result;
-}
+using fentra_test::qags;
 
 struct model {
   const char* name;
@@ -50,6 +37,14 @@ struct model {
   int curvature_sign;
 };
 const model models[] = {{"flat", 0.27, 0.73, 0}, {"open", 0.3, 0.6, -1}, {"closed", 0.3, 0.8, +1}};
+
+// The values do not change with the rank count; with more ranks than cores a run takes the
+// open model (hyperbolic transverse form), the others run where the ranks fit the cores.
+std::vector<model> swept_models() {
+  std::vector<model> all(std::begin(models), std::end(models));
+  std::swap(all[0], all[1]);
+  return fentra_test::sweep_cases(all, 1);
+}
 
 std::vector<double> redshifts() {
   std::vector<double> z;
@@ -80,7 +75,7 @@ double distance_tolerance(double z) {
 TEST(ReferenceQuadrature, DistancesOfAllTypesAndUnits) {
   const std::vector<double> z = redshifts();
   Attribute input = make_attribute(z);
-  for (const model& m : models) {
+  for (const model& m : swept_models()) {
     cosmology c = make(m);
     const double om = m.omega_matter, ol = m.omega_lambda;
     const double x = 3000.0 / std::sqrt(std::fabs((1.0 - om) - ol));  // curvature length
@@ -117,7 +112,7 @@ TEST(ReferenceQuadrature, DistancesOfAllTypesAndUnits) {
 TEST(ReferenceQuadrature, GrowthFactor) {
   const std::vector<double> z = redshifts();
   Attribute input = make_attribute(z);
-  for (const model& m : models) {
+  for (const model& m : swept_models()) {
     cosmology c = make(m);
     const double om = m.omega_matter, ol = m.omega_lambda;
     Attribute result = c.redshift_to_growth(input);
@@ -142,7 +137,5 @@ TEST(ReferenceQuadrature, GrowthFactor) {
   }
 }
 
-// A failed quadrature is reported by its status, not by aborting the rank.
-const gsl_error_handler_t* const previous_handler = gsl_set_error_handler_off();
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -67,9 +68,14 @@ const std::vector<operation>& operations() {
   return ops;
 }
 
-// Shapes with uneven splits and, at higher rank counts, ranks that hold nothing.
+// Shapes with uneven splits and, at higher rank counts, ranks that hold nothing. With more
+// ranks than cores, where each creation is slow, the other element types than double take
+// the two shapes that still cover both: a single element and an uneven 2-D split.
+template <class T>
 std::vector<std::vector<int>> shapes() {
   const int ranks = fentra_test::size();
+  if (!std::is_same<T, double>::value && fentra_test::run_oversubscribed())
+    return {{1}, {ranks + 1, 2}};
   return {{1}, {5}, {2 * ranks + 1}, {ranks + 1, 2}};
 }
 
@@ -77,7 +83,8 @@ std::vector<std::vector<int>> shapes() {
 // result holds R elements.
 template <class T, class R, class F>
 void check_element_wise(Attribute_Data_Type result_tag, int result_index, F f) {
-  for (const std::vector<int>& dims : shapes()) {
+  if (!fentra_test::sweeps_type<T>()) return;  // more ranks than cores: one type of each kind
+  for (const std::vector<int>& dims : shapes<T>()) {
     const int n = product(dims);
     Attribute a = shaped_attribute<T>(dims, f);
     Attribute_Array* held = a.data;
@@ -118,6 +125,7 @@ TEST(HostArithmetic, DoubleOperandsGiveDoubles) {
 }
 
 TEST(HostArithmetic, FloatOperandsStayFloat) {
+  if (!fentra_test::sweeps_type<float>()) GTEST_SKIP() << "more ranks than cores: one type of each kind";
   check_element_wise<float, float>(TYPE_FLOAT, 1, [](int g) { return 1.0f + 0.25f * g; });
 }
 
@@ -140,6 +148,7 @@ TEST(HostArithmetic, ResultsLiveOnTheOperandsCommunicator) {
 
 template <class T>
 void check_unsupported(const T& element) {
+  if (!fentra_test::sweeps_type<T>()) return;  // more ranks than cores: one type of each kind
   const std::vector<int> dims = {fentra_test::size() + 1, 2};
   const int n = product(dims);
   Attribute a = shaped_attribute<T>(dims, [&element](int) { return element; });

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/array/element_types.h"
@@ -41,6 +42,33 @@ inline bool oversubscribed() {
 }
 
 inline int scaled_count(int count) { return oversubscribed() ? (count + 7) / 8 : count; }
+
+// The same answer for the whole run, asked once (collectively, by every rank alike).
+inline bool run_oversubscribed() {
+  static const bool answer = oversubscribed();
+  return answer;
+}
+
+// Sweeps over the seven element types: with more ranks than cores every window creation is
+// slow, and such a run takes one type of each kind, an 8-byte predefined type (double), the
+// 1-byte one (char) and a composite one (Vector3); runs that fit the cores take all seven.
+template <class T>
+constexpr bool representative_type = std::is_same<T, double>::value ||
+                                     std::is_same<T, char>::value ||
+                                     std::is_same<T, Vector3>::value;
+template <class T>
+bool sweeps_type() {
+  return representative_type<T> || !run_oversubscribed();
+}
+
+// A sweep over cases whose results do not depend on the rank count: all of them, or the
+// first `keep` when the ranks outnumber the cores (every collective creation is slow then).
+// The runs that fit the cores check every case.
+template <class T>
+std::vector<T> sweep_cases(std::vector<T> cases, std::size_t keep) {
+  if (run_oversubscribed() && cases.size() > keep) cases.resize(keep);
+  return cases;
+}
 
 // Captures what the library writes to std::cerr while it lives.
 class stderr_capture {

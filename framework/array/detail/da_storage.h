@@ -129,8 +129,7 @@ void da<T>::da_allocate(int elements) {
 // dimensions (0) without extra slabs: the array then holds no elements, exactly as if it
 // had been created with dimensions (0), so that every later operation on it is safe.
 // Dimensions are the same on every rank, so every rank takes the same path.
-template <class T>
-void da_accept_shape(const char* operation, std::vector<int>& dims, int& extra_slabs) {
+inline void da_accept_shape(const char* operation, std::vector<int>& dims, int& extra_slabs) {
   if (dims.empty()) dims.assign(1, 0);  // an array has at least one dimension
   const std::string problem = array_shape_problem(dims, extra_slabs);
   if (problem.empty()) return;
@@ -146,7 +145,7 @@ int da<T>::da_create(std::vector<int> dims, MPI_Comm comm, int extra_slabs) {
   // the window of an array of no elements. An array already released by da_free holds no
   // window and is not released twice.
   if (da_win != MPI_WIN_NULL) da_free();
-  da_accept_shape<T>("da_create", dims, extra_slabs);
+  da_accept_shape("da_create", dims, extra_slabs);
   da_set_up(comm, extra_slabs);
   da_total_size = accepted_element_count(dims);
   da_n_dims = static_cast<int>(dims.size());
@@ -161,7 +160,7 @@ int da<T>::da_create(std::vector<int> dims, MPI_Comm comm, int extra_slabs) {
 
 template <class T>
 int da<T>::da_internal_create(std::vector<int> dims, MPI_Comm comm, int extra_slabs) {
-  da_accept_shape<T>("da_internal_create", dims, extra_slabs);
+  da_accept_shape("da_internal_create", dims, extra_slabs);
   da_set_up(comm, extra_slabs);
   da_total_size = 0;
   da_n_dims = static_cast<int>(dims.size());
