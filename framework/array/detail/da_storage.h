@@ -117,12 +117,37 @@ inline void advise_huge_pages(void* base, std::size_t bytes) {
 
 }  // namespace da_memory
 
+namespace da_memory {
+
+// Where the communicator's error handler returns errors (as mpi4py sets it) a failed
+// allocation or window creation would otherwise go unnoticed and later transfers would
+// work on memory no window covers; say so in one line.
+inline void report_mpi_failure(const char* call, int code) {
+  char text[MPI_MAX_ERROR_STRING];
+  int length = 0;
+  if (MPI_Error_string(code, text, &length) != MPI_SUCCESS) length = 0;
+  fentra_report(std::string("ERROR in da_create:") + call + " failed (" +
+                std::string(text, static_cast<std::size_t>(length)) +
+                "); the array's elements cannot be reached");
+}
+
+}  // namespace da_memory
+
 template <class T>
 void da<T>::da_allocate(int elements) {
   const MPI_Aint bytes = static_cast<MPI_Aint>(elements) * da_element_size;
-  MPI_Alloc_mem(bytes, MPI_INFO_NULL, &da_data);
-  da_memory::advise_huge_pages(da_data, static_cast<std::size_t>(bytes));
-  MPI_Win_create(da_data, bytes, da_element_size, MPI_INFO_NULL, da_comm, &da_win);
+  const int allocated = MPI_Alloc_mem(bytes, MPI_INFO_NULL, &da_data);
+  if (allocated != MPI_SUCCESS) {
+    da_memory::report_mpi_failure("MPI_Alloc_mem", allocated);
+    da_data = nullptr;
+  }
+  if (da_data != nullptr) da_memory::advise_huge_pages(da_data, static_cast<std::size_t>(bytes));
+  const int created = MPI_Win_create(da_data, da_data != nullptr ? bytes : 0, da_element_size,
+                                     MPI_INFO_NULL, da_comm, &da_win);
+  if (created != MPI_SUCCESS) {
+    da_memory::report_mpi_failure("MPI_Win_create", created);
+    da_win = MPI_WIN_NULL;
+  }
 }
 
 // A shape whose counts do not fit (or are negative) is reported in one line and replaced by
