@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, then builds and runs the whole test suite three times:
 # against MPICH, against Open MPI, and with the sanitizers on MPICH; then installs the MPICH
-# and the Open MPI builds side by side and checks consumers of each (tests/install/).
+# and the Open MPI builds side by side and checks consumers of each (tests/install/); last,
+# runs across three network namespaces over TCP (scripts/test-multihost.sh, needs root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,4 +30,7 @@ for config in mpich openmpi asan; do
 done
 echo "=== side-by-side install ==="
 tests/install/side_by_side.sh build/mpich build/openmpi || status=1
+# Open MPI's own TCP transport: MPICH over UCX's TCP hangs now and then in MPI_Finalize.
+echo "=== across network hosts ==="
+scripts/test-multihost.sh build/openmpi </dev/null || status=1
 exit $status
