@@ -21,6 +21,7 @@ const char* const inverse_name = "distance_to_redshift";
 // s = sqrt(1 + z), so that chi keeps its relative precision down to z = 0 and is exactly 0
 // there. The first loop has no branch and no lookup; blueshifts, invalid and unreachable
 // redshifts are set at the end.
+__attribute__((target_clones("avx512f", "avx2", "default")))
 void line_of_sight(const precise_model& model, const double* z, double* chi) {
   const piecewise_polynomial& mean = model.distance_mean();
   int cell[precise_chunk];
@@ -45,6 +46,7 @@ void line_of_sight(const precise_model& model, const double* z, double* chi) {
 enum class transverse_form { flat, sine, hyperbolic_sine };
 
 // Hubble-length distance -> requested distance, for one chunk.
+__attribute__((target_clones("avx512f", "avx2", "default")))
 void apply_form(int distance_type, transverse_form form, double omega_k, double factor,
                 const double* z, double* d) {
   if (distance_type == 0) {
