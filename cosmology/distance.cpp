@@ -5,6 +5,8 @@
 
 #include "cosmology/cosmology.h"
 #include "cosmology/distance_table.h"
+#include "cosmology/split_like.h"
+#include "cosmology/unfilled_result.h"
 #include "framework/array/own_storage.h"
 #include "framework/attribute/attribute_queries.h"
 #include "host/attribute_arithmetic.h"
@@ -174,33 +176,6 @@ std::vector<double> read_redshifts(Attribute& z, index_range range) {
   return redshifts;
 }
 
-// The result: n doubles on FENTRA_COMM with the Context of Attribute's value constructor,
-// made by the same collective steps, but not filled: every element is written below.
-Attribute* unfilled_result(int n) {
-  da<double> array;
-  array.da_create(std::vector<int>(1, n), FENTRA_COMM, 0);
-  Attribute* result = new Attribute();
-  delete result->context;  // the default one; nobody else refers to it
-  result->context = new Context(std::vector<double>(1, 0.0), std::vector<double>(1, 1.0),
-                                std::vector<int>(1, n), nullptr);
-  result->data = new Attribute_Array(std::move(array));
-  result->type = TYPE_DOUBLE;
-  return result;
-}
-
-// The input array, when its elements of type Z are split like the result's: the same
-// communicator, one dimension of the same length and no extra slabs. Then the elements
-// the result gives this rank are exactly the ones it stores of the input. The answer is
-// the same on every rank.
-template <class Z>
-const da<Z>* split_like(const Attribute& z, const da<double>& result) {
-  const da<Z>* in = z.data != nullptr ? boost::get<da<Z>>(z.data) : nullptr;
-  if (in == nullptr || in->da_comm != result.da_comm || in->da_dims != result.da_dims ||
-      in->da_extra_slabs != 0)
-    return nullptr;
-  return in;
-}
-
 // What every path needs to convert this rank's elements.
 struct distance_request {
   const cosmology& model;
@@ -250,7 +225,7 @@ Attribute* cosmology::redshift_to_distance(Attribute& z, int distance_type, int 
   const double scale = h_units != 0 ? 1.0 : 1.0 / h;
   const distance_request request{*this, min(z), max(z), scale, distance_type};
 
-  Attribute* result = unfilled_result(attribute_size(z));
+  Attribute* result = new Attribute(unfilled_result(attribute_size(z)));
   da<double>& out = boost::get<da<double>>(*result->data);
   int rank = 0;
   MPI_Comm_rank(FENTRA_COMM, &rank);

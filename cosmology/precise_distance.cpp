@@ -7,6 +7,8 @@
 #include "cosmology/precise_constants.h"
 #include "cosmology/precise_elements.h"
 #include "cosmology/precise_model.h"
+#include "cosmology/unfilled_result.h"
+#include "framework/attribute/attribute_queries.h"
 
 namespace {
 
@@ -19,6 +21,7 @@ const char* const inverse_name = "distance_to_redshift";
 // s = sqrt(1 + z), so that chi keeps its relative precision down to z = 0 and is exactly 0
 // there. The first loop has no branch and no lookup; blueshifts, invalid and unreachable
 // redshifts are set at the end.
+__attribute__((target_clones("avx512f", "avx2", "default")))
 void line_of_sight(const precise_model& model, const double* z, double* chi) {
   const piecewise_polynomial& mean = model.distance_mean();
   int cell[precise_chunk];
@@ -43,6 +46,7 @@ void line_of_sight(const precise_model& model, const double* z, double* chi) {
 enum class transverse_form { flat, sine, hyperbolic_sine };
 
 // Hubble-length distance -> requested distance, for one chunk.
+__attribute__((target_clones("avx512f", "avx2", "default")))
 void apply_form(int distance_type, transverse_form form, double omega_k, double factor,
                 const double* z, double* d) {
   if (distance_type == 0) {
@@ -71,9 +75,8 @@ bool supported_model(const precise_model& model, const char* operation, const ch
 }  // namespace
 
 Attribute* cosmology::redshift_to_distance_precise(Attribute& z, int distance_type, int h_units) {
-  Attribute* result = new Attribute(precise_elements::result_like(z));
-  const index_range range = precise_elements::own_range(*result);
-  std::vector<double> values = precise_elements::read(z, range, forward_name, "distances");
+  Attribute* result = new Attribute(unfilled_result(attribute_size(z)));
+  const bool readable = precise_elements::readable(z, forward_name, "distances");
 
   const double omega_k = (1.0 - omega_matter) - omega_lambda;
   transverse_form form = transverse_form::flat;
@@ -82,52 +85,45 @@ Attribute* cosmology::redshift_to_distance_precise(Attribute& z, int distance_ty
   const bool known_type = distance_type >= 0 && distance_type <= 3;
   const bool known_sign = curvature_sign >= -1 && curvature_sign <= 1;
   const std::shared_ptr<const precise_model> model = precise_model::of(omega_matter, omega_lambda);
-  bool computed = false;
+  bool computes = false;
   if (!known_type) {
     precise_elements::report_nan(forward_name, "distance type must be 0 to 3", "distances");
   } else if (distance_type >= 2 && !known_sign) {
     precise_elements::report_nan(forward_name, "curvature_sign must be -1, 0 or 1", "distances");
-  } else if (supported_model(*model, forward_name, "distances")) {
-    const double factor = precise_hubble_length * (h_units != 0 ? 1.0 : 1.0 / h);
-    for_each_chunk(values, [&](const double* zs, double* out) {
-      line_of_sight(*model, zs, out);
-      apply_form(distance_type, form, omega_k, factor, zs, out);
-    });
-    computed = true;
+  } else {
+    computes = supported_model(*model, forward_name, "distances") && readable;
   }
-  if (!computed) values.assign(values.size(), nan_value);
-  precise_elements::write_and_wait(*result, range, values);
+  const double factor = precise_hubble_length * (h_units != 0 ? 1.0 : 1.0 / h);
+  precise_elements::convert_and_wait(z, *result, computes, [&](const double* zs, double* out) {
+    line_of_sight(*model, zs, out);
+    apply_form(distance_type, form, omega_k, factor, zs, out);
+  });
   return result;
 }
 
 // chi -> m = 1 - u = chi v(chi) -> z = 1/u^2 - 1 = m (2 - m) / u^2, which keeps the
 // relative precision of z down to 0 and gives exactly 0 there.
 Attribute* cosmology::distance_to_redshift(Attribute& comoving_distance, int h_units) {
-  Attribute* result = new Attribute(precise_elements::result_like(comoving_distance));
-  const index_range range = precise_elements::own_range(*result);
-  std::vector<double> values =
-      precise_elements::read(comoving_distance, range, inverse_name, "redshifts");
+  Attribute* result = new Attribute(unfilled_result(attribute_size(comoving_distance)));
+  const bool readable = precise_elements::readable(comoving_distance, inverse_name, "redshifts");
   const std::shared_ptr<const precise_model> model = precise_model::of(omega_matter, omega_lambda);
-  if (supported_model(*model, inverse_name, "redshifts")) {
-    const piecewise_polynomial& v = model->inverse();
-    const double horizon = model->horizon();
-    const double to_hubble_lengths = (h_units != 0 ? 1.0 : h) / precise_hubble_length;
-    for_each_chunk(values, [&](const double* distances, double* z) {
-      int cell[precise_chunk];
-      double t[precise_chunk], chi[precise_chunk];
-      for (int i = 0; i < precise_chunk; ++i) {
-        chi[i] = distances[i] * to_hubble_lengths;
-        v.place(chi[i], cell[i], t[i]);
-      }
-      for (int i = 0; i < precise_chunk; ++i) {
-        const double m = chi[i] * v.at(cell[i], t[i]);
-        const double u = 1.0 - m;
-        z[i] = chi[i] >= 0.0 && chi[i] < horizon ? m * (2.0 - m) / (u * u) : nan_value;
-      }
-    });
-  } else {
-    values.assign(values.size(), nan_value);
-  }
-  precise_elements::write_and_wait(*result, range, values);
+  const bool computes = supported_model(*model, inverse_name, "redshifts") && readable;
+  const piecewise_polynomial* v = computes ? &model->inverse() : nullptr;  // built on demand
+  const double horizon = model->horizon();
+  const double to_hubble_lengths = (h_units != 0 ? 1.0 : h) / precise_hubble_length;
+  precise_elements::convert_and_wait(
+      comoving_distance, *result, computes, [&](const double* distances, double* z) {
+        int cell[precise_chunk];
+        double t[precise_chunk], chi[precise_chunk];
+        for (int i = 0; i < precise_chunk; ++i) {
+          chi[i] = distances[i] * to_hubble_lengths;
+          v->place(chi[i], cell[i], t[i]);
+        }
+        for (int i = 0; i < precise_chunk; ++i) {
+          const double m = chi[i] * v->at(cell[i], t[i]);
+          const double u = 1.0 - m;
+          z[i] = chi[i] >= 0.0 && chi[i] < horizon ? m * (2.0 - m) / (u * u) : nan_value;
+        }
+      });
   return result;
 }

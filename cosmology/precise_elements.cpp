@@ -7,7 +7,11 @@
 
 namespace precise_elements {
 
-Attribute result_like(const Attribute& input) { return Attribute(attribute_size(input), 0.0); }
+bool readable(const Attribute& input, const std::string& operation, const std::string& results) {
+  if (input.type == TYPE_DOUBLE || input.type == TYPE_FLOAT) return true;
+  report_nan(operation, "input holds neither doubles nor floats", results);
+  return false;
+}
 
 index_range own_range(const Attribute& result) {
   int rank = 0;
@@ -16,28 +20,18 @@ index_range own_range(const Attribute& result) {
   return {bounds[0], bounds[1]};
 }
 
-std::vector<double> read(Attribute& input, index_range range, const std::string& operation,
-                         const std::string& results) {
+std::vector<double> read(Attribute& input, index_range range) {
   std::vector<double> values(std::max(range.count(), 0),
                              std::numeric_limits<double>::quiet_NaN());
-  if (input.type != TYPE_DOUBLE && input.type != TYPE_FLOAT) {
-    report_nan(operation, "input holds neither doubles nor floats", results);
-    return values;
-  }
   if (range.empty()) return values;
   if (input.type == TYPE_DOUBLE) {
     input.get<double>(range.first, range.last, values.data());
-  } else {
+  } else if (input.type == TYPE_FLOAT) {
     std::vector<float> narrow(values.size(), std::numeric_limits<float>::quiet_NaN());
     input.get<float>(range.first, range.last, narrow.data());
     std::copy(narrow.begin(), narrow.end(), values.begin());
   }
   return values;
-}
-
-void write_and_wait(Attribute& result, index_range range, std::vector<double>& values) {
-  if (!range.empty()) result.put<double>(range.first, range.last, values.data());
-  MPI_Barrier(FENTRA_COMM);
 }
 
 void report_nan(const std::string& operation, const std::string& problem,

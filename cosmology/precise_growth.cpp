@@ -6,6 +6,8 @@
 #include "cosmology/precise_chunks.h"
 #include "cosmology/precise_elements.h"
 #include "cosmology/precise_model.h"
+#include "cosmology/unfilled_result.h"
+#include "framework/attribute/attribute_queries.h"
 
 namespace {
 
@@ -49,43 +51,35 @@ bool growing_mode(const precise_model& model, const char* operation, const char*
 
 Attribute cosmology::redshift_to_growth_precise(Attribute& z, int normalisation) {
   const char* const name = "redshift_to_growth_precise";
-  Attribute result = precise_elements::result_like(z);
-  const index_range range = precise_elements::own_range(result);
-  std::vector<double> values = precise_elements::read(z, range, name, "growth factors");
+  Attribute result = unfilled_result(attribute_size(z));
+  const bool readable = precise_elements::readable(z, name, "growth factors");
   const std::shared_ptr<const precise_model> model = precise_model::of(omega_matter, omega_lambda);
-  bool computed = false;
+  bool computes = false;
   if (normalisation != 0 && normalisation != 1) {
     precise_elements::report_nan(name, "normalisation must be 0 or 1", "growth factors");
-  } else if (growing_mode(*model, name, "growth factors")) {
-    // D = a G; divided by G today for D(0) = 1, which then holds exactly at z = 0.
-    const double divisor = normalisation == 1 ? model->growth_over_a_today() : 1.0;
-    for_each_chunk(values, [&](const double* zs, double* d) {
-      double a[precise_chunk];
-      growth_over_a(*model, zs, d, a);
-      for (int i = 0; i < precise_chunk; ++i) d[i] = a[i] * d[i] / divisor;
-    });
-    computed = true;
+  } else {
+    computes = growing_mode(*model, name, "growth factors") && readable;
   }
-  if (!computed) values.assign(values.size(), nan_value);
-  precise_elements::write_and_wait(result, range, values);
+  // D = a G; divided by G today for D(0) = 1, which then holds exactly at z = 0.
+  const double divisor = computes && normalisation == 1 ? model->growth_over_a_today() : 1.0;
+  precise_elements::convert_and_wait(z, result, computes, [&](const double* zs, double* d) {
+    double a[precise_chunk];
+    growth_over_a(*model, zs, d, a);
+    for (int i = 0; i < precise_chunk; ++i) d[i] = a[i] * d[i] / divisor;
+  });
   return result;
 }
 
 Attribute cosmology::redshift_to_growth_rate(Attribute& z) {
   const char* const name = "redshift_to_growth_rate";
-  Attribute result = precise_elements::result_like(z);
-  const index_range range = precise_elements::own_range(result);
-  std::vector<double> values = precise_elements::read(z, range, name, "growth rates");
+  Attribute result = unfilled_result(attribute_size(z));
+  const bool readable = precise_elements::readable(z, name, "growth rates");
   const std::shared_ptr<const precise_model> model = precise_model::of(omega_matter, omega_lambda);
-  if (growing_mode(*model, name, "growth rates")) {
-    for_each_chunk(values, [&](const double* zs, double* f) {
-      double a[precise_chunk];
-      growth_over_a(*model, zs, f, a);
-      for (int i = 0; i < precise_chunk; ++i) f[i] = model->growth_rate(a[i], f[i]);
-    });
-  } else {
-    values.assign(values.size(), nan_value);
-  }
-  precise_elements::write_and_wait(result, range, values);
+  const bool computes = growing_mode(*model, name, "growth rates") && readable;
+  precise_elements::convert_and_wait(z, result, computes, [&](const double* zs, double* f) {
+    double a[precise_chunk];
+    growth_over_a(*model, zs, f, a);
+    for (int i = 0; i < precise_chunk; ++i) f[i] = model->growth_rate(a[i], f[i]);
+  });
   return result;
 }

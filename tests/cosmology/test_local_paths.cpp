@@ -17,6 +17,7 @@
 #include "cosmology/cosmology.h"
 #include "framework/attribute/attribute_queries.h"
 #include "tests/support/attribute_io.h"
+#include "tests/support/input_layouts.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -127,6 +128,10 @@ std::vector<double> model_growth(const cosmology& c, const std::vector<double>& 
   return d;
 }
 
+using fentra_test::communicator;
+using fentra_test::expect_same_bits;
+using fentra_test::laid_out;
+
 // ---- Inputs ----
 
 // Redshifts that reach every case of both lookups: z = 0, the ranges the grids cover,
@@ -140,54 +145,6 @@ std::vector<double> redshifts(int n, bool with_invalid) {
     for (int k = 0; k < 6; ++k) z[(k * 7 + 3) % n] = special[k];
   }
   return z;
-}
-
-bool same_bits(double a, double b) {
-  if (std::isnan(a) && std::isnan(b)) return true;
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-void expect_same_bits(const std::vector<double>& got, const std::vector<double>& want,
-                      const std::string& what) {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  int wrong = 0, first = -1;
-  for (std::size_t i = 0; i < got.size(); ++i)
-    if (!same_bits(got[i], want[i]) && wrong++ == 0) first = static_cast<int>(i);
-  EXPECT_EQ(wrong, 0) << what << ": first differing element " << first << " of " << got.size()
-                      << (first >= 0 ? ": " + std::to_string(got[first]) + " instead of " +
-                                           std::to_string(want[first])
-                                     : std::string());
-}
-
-// A communicator over the same ranks as MPI_COMM_WORLD, in reverse order, or duplicated.
-struct communicator {
-  MPI_Comm comm = MPI_COMM_NULL;
-  explicit communicator(bool reversed) {
-    if (reversed)
-      MPI_Comm_split(MPI_COMM_WORLD, 0, fentra_test::size() - 1 - fentra_test::rank(), &comm);
-    else
-      MPI_Comm_dup(MPI_COMM_WORLD, &comm);
-  }
-  ~communicator() { MPI_Comm_free(&comm); }
-};
-
-// An attribute of `values` laid out by dims, comm and extra slabs; every rank writes the
-// elements it stores (extra slabs get values no redshift of the data has).
-template <class T>
-Attribute laid_out(const std::vector<double>& values, std::vector<int> dims, MPI_Comm comm,
-                   int extra) {
-  da<T> array;
-  array.da_create(dims, comm, extra);
-  const index_range mine = array.da_layout().elements_of(array.da_rank);
-  for (int g = mine.first; g <= mine.last; ++g)
-    array.da_data[g - mine.first] =
-        static_cast<T>(g < static_cast<int>(values.size()) ? values[g] : 1e6);
-  Attribute a;
-  a.data = new Attribute_Array(std::move(array));
-  a.type = find_type(T{});
-  a.name = "z";
-  MPI_Barrier(MPI_COMM_WORLD);
-  return a;
 }
 
 struct layout_case {
