@@ -85,12 +85,17 @@ outcome create_on_root(const std::string& output, bool overwrite, const std::str
     if (S_ISDIR(info.st_mode)) return outcome::failure(output + " is a folder");
   }
   temporary = temporary_name_for(output);
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (fd < 0)
-    return outcome::failure("cannot create a file in " + folder_of(output) + ": " +
-                            std::strerror(errno));
-  ::close(fd);
+  // Armed before the file exists, so an interrupt can never leave it behind; removing a
+  // name that does not exist yet is harmless.
   arm_cleanup(temporary);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    disarm_cleanup();
+    return outcome::failure("cannot create a file in " + folder_of(output) + ": " +
+                            std::strerror(error));
+  }
+  ::close(fd);
   return outcome::success();
 }
 

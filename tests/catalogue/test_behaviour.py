@@ -317,7 +317,11 @@ def test_interrupted_run_leaves_no_temporary_file(folder):
     # the interrupt arrives.
     command = [MPIEXEC, "-n", "2", *MPIEXEC_FLAGS, TOOL, str(folder / "in.h5"),
                str(folder / "out.h5"), "--block-rows", "5", "--quiet"]
-    job = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # Open MPI's launcher ends the ranks with SIGKILL one second after an interrupt
+    # (odls_base_sigkill_timeout), which can come before the tool has removed its file.
+    environment = dict(os.environ, OMPI_MCA_odls_base_sigkill_timeout="10")
+    job = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           env=environment)
     deadline = time.monotonic() + 60
     while not any(".partial-" in name for name in os.listdir(folder)):
         assert job.poll() is None, "the run ended before its temporary file was seen"
