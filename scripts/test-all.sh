@@ -21,7 +21,11 @@ for config in mpich openmpi asan; do
   echo "=== $config ==="
   ranks="1;2;3;4;7"
   [ "$config" = asan ] && ranks=$asan_ranks
-  scripts/build.sh "$config" -DFENTRA_TEST_RANKS="$ranks"
+  # The benchmarks are built once, in the MPICH tree, so that they keep compiling; the
+  # other trees skip them, which saves minutes on a small machine.
+  benchmarks=ON
+  [ "$config" = mpich ] || benchmarks=OFF
+  scripts/build.sh "$config" -DFENTRA_TEST_RANKS="$ranks" -DFENTRA_BUILD_BENCHMARKS=$benchmarks
   # Open MPI jobs started side by side stall each other (seen here: 1.5 s alone, over
   # 100 s next to six others), so its tests run one at a time.
   config_jobs=$jobs
