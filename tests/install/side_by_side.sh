@@ -181,5 +181,20 @@ for f in mpich openmpi; do
   done
 done
 
+# ---- the Python package, installed with the Open MPI build, loads its own library ----
+if [ -d "$prefix/lib/python3/dist-packages/fentracosmology" ]; then
+  if out=$(cd "$work" && PYTHONPATH="$prefix/lib/python3/dist-packages" bounded /usr/bin/python3 -c '
+import fentracosmology as fc
+d = fc.Cosmology(omega_m=0.3, omega_lambda=0.7).comoving_distance(1.0)
+assert 2300.0 < d < 2400.0, d  # Mpc/h for z = 1
+print("python ok", fc.__file__)' 2>&1) && grep -q "python ok $prefix" <<<"$out"; then
+    pass "installed Python package imports from the prefix and computes"
+  else
+    fail "installed Python package"; echo "$out" | tail -20
+  fi
+else
+  fail "not installed: lib/python3/dist-packages/fentracosmology"
+fi
+
 echo "side-by-side install: $failures failure(s)"
 [ "$failures" -eq 0 ]
