@@ -26,6 +26,10 @@ class Run:
     def stderr_lines(self):
         return self.stderr.splitlines()
 
+    # A failed assertion on a run shows what the run said.
+    def __repr__(self):
+        return "<Run status=%d stderr=%r>" % (self.status, self.stderr[-2000:])
+
 
 def run_program(program, args, ranks=1):
     command = [MPIEXEC, "-n", str(ranks), *MPIEXEC_FLAGS, program, *[str(a) for a in args]]
