@@ -85,7 +85,16 @@ done
   pass "fentracosmology is the MPICH build" || fail "fentracosmology does not stand for fentracosmology-mpich"
 
 # Programs installed per flavour: bin/NAME.<flavour> for both, bin/NAME for MPICH; each runs
-# and loads its own flavour's libraries.
+# with its own flavour's MPI and, where it uses the library, loads that flavour's build.
+mpi_library_mpich=libmpich.so
+mpi_library_openmpi=libmpi.so
+loads_flavour() {  # loads_flavour FLAVOUR LDD_OUTPUT
+  local own="mpi_library_$1" other_flavour="other_flavour_$1"
+  local other="mpi_library_${!other_flavour}"
+  grep -q "${!own}" <<<"$2" && ! grep -q "${!other}" <<<"$2" &&
+    { ! grep -q "libfentracosmology.so" <<<"$2" ||
+      grep -q "lib/fentracosmology/$1/libfentracosmology.so.0" <<<"$2"; }
+}
 for link in "$prefix"/bin/*.mpich; do
   [ -e "$link" ] || { fail "no program installed as bin/NAME.mpich"; break; }
   name=$(basename "$link" .mpich)
@@ -93,7 +102,7 @@ for link in "$prefix"/bin/*.mpich; do
     libs=$(ldd "$prefix/bin/$program" 2>&1 || true)
     flavour=mpich; [ "$program" = "$name.openmpi" ] && flavour=openmpi
     if [ -x "$prefix/bin/$program" ] && ! grep -q "not found" <<<"$libs" &&
-       grep -q "lib/fentracosmology/$flavour/libfentracosmology.so.0" <<<"$libs"; then
+       loads_flavour "$flavour" "$libs"; then
       pass "bin/$program loads the $flavour libraries"
     else
       fail "bin/$program does not load the $flavour libraries"; echo "$libs"
