@@ -11,10 +11,11 @@ export ASAN_OPTIONS=detect_leaks=0  # the MPI stacks leak by design
 jobs=$(nproc)  # each MPI test claims as many processors as it has ranks
 
 # MPICH's ranks spin while they wait, so a job with more ranks than cores runs far slower.
-# On a small machine the sanitizer build runs at up to 4 ranks; MPICH and Open MPI always
+# On a small machine the sanitizer build runs at up to 4 ranks (3 below 4 cores); MPICH and Open MPI always
 # run every registered rank count.
 asan_ranks="1;2;3;4;7"
 [ "$(nproc)" -ge 8 ] || asan_ranks="1;2;3;4"
+[ "$(nproc)" -ge 4 ] || asan_ranks="1;2;3"  # still one rank, an odd count, an uneven split
 
 status=0
 for config in mpich openmpi asan; do
