@@ -207,7 +207,9 @@ def bits_catalogue(rows):
 def test_same_bits_whatever_the_ranks_and_block_rows(folder, method, quantities):
     z = bits_catalogue(2000)
     write_hdf5_column(folder / "in.h5", z, chunks=(64,))
-    runs = [(1, None), (3, None), (4, None), (1, 7), (3, 1), (4, 333)]
+    # One-row blocks on one rank; on several ranks blocks small enough for many steps but
+    # few enough that oversubscribed MPICH ranks (which spin in every collective) keep up.
+    runs = [(1, None), (3, None), (4, None), (1, 1), (3, 50), (4, 333)]
     reference = None
     for ranks, block_rows in runs:
         out_path = folder / ("out_%d_%s.h5" % (ranks, block_rows))
