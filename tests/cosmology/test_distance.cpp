@@ -12,6 +12,7 @@
 #include "framework/attribute/attribute_queries.h"
 #include "tests/support/attribute_io.h"
 #include "tests/support/test_support.h"
+#include "tests/support/cosmology_models.h"
 
 namespace {
 
@@ -28,13 +29,7 @@ std::vector<double> distances(cosmology& c, Attribute& z, int type, int h_units)
   return read_all<double>(*result);
 }
 
-cosmology model(double omega_matter, double omega_lambda, int curvature_sign) {
-  cosmology c;
-  c.omega_matter = omega_matter;
-  c.omega_lambda = omega_lambda;
-  c.curvature_sign = curvature_sign;
-  return c;
-}
+using fentra_test::cosmology_with;
 
 // The curvature length c / (H0 sqrt|Omega_k|) in h^-1 Mpc.
 double curvature_length(const cosmology& c) {
@@ -114,7 +109,7 @@ TEST(RedshiftToDistance, CurvedModelsUseTheCurvatureLength) {
   const std::vector<double> z = {0.0, 0.5, 1.0, 3.0, 6.0};
   Attribute input = make_attribute(z);
   for (const curved m : {curved{0.3, 0.8, +1}, curved{0.3, 0.6, -1}}) {
-    cosmology c = model(m.omega_matter, m.omega_lambda, m.sign);
+    cosmology c = cosmology_with(m.omega_matter, m.omega_lambda, m.sign);
     const double x = curvature_length(c);
     const std::vector<double> v = distances(c, input, 0, 1);
     for (int h_units : {0, 1}) {
@@ -145,7 +140,7 @@ TEST(RedshiftToDistance, CurvatureSignWithoutCurvatureGivesFlatDistances) {
   cosmology flat;
   ASSERT_EQ((1.0 - flat.omega_matter) - flat.omega_lambda, 0.0);
   for (int sign : fentra_test::sweep_cases<int>({+1, -1}, 1)) {
-    cosmology c = model(flat.omega_matter, flat.omega_lambda, sign);
+    cosmology c = cosmology_with(flat.omega_matter, flat.omega_lambda, sign);
     for (int type : {2, 3}) {
       for (int h_units : {0, 1}) {
         const std::vector<double> expected = distances(flat, input, type, h_units);
@@ -174,7 +169,7 @@ TEST(RedshiftToDistance, UnlistedTypesAndSignsFollowTheTable) {
   Attribute input = make_attribute(z);
   for (const double omega_lambda : fentra_test::sweep_cases<double>({0.73, 0.8}, 1)) {  // flat, closed
     for (const row& r : rows) {
-      cosmology c = model(0.27, omega_lambda, r.sign);
+      cosmology c = cosmology_with(0.27, omega_lambda, r.sign);
       const std::vector<double> v = distances(c, input, 0, 1);
       const std::vector<double> d = distances(c, input, r.type, 0);
       for (std::size_t i = 0; i < z.size(); ++i) {
@@ -224,7 +219,7 @@ TEST(RedshiftToDistance, InvalidRedshiftsGiveNaNAndLeaveTheGridToTheValidOnes) {
       {{nan_value, 0.5, 2.0, nan_value}, {0.5, 2.0}},  // host min and max skip NaN
       {{-1.0, 0.3, -0.5, 40.0, inf}, {0.3, -0.5, 40.0}},
       {{nan_value, -1.0, inf}, {}}};
-  cosmology c = model(0.3, 0.6, -1);
+  cosmology c = cosmology_with(0.3, 0.6, -1);
   for (const row& r : rows) {
     Attribute input = make_attribute(r.z);
     Attribute clean = make_attribute(r.valid);
@@ -271,7 +266,7 @@ TEST(RedshiftToDistance, FloatInputEqualsTheWidenedDoubles) {
   const std::vector<double> wide(narrow.begin(), narrow.end());
   Attribute floats = make_attribute(narrow);
   Attribute doubles = make_attribute(wide);
-  cosmology c = model(0.3, 0.8, +1);
+  cosmology c = cosmology_with(0.3, 0.8, +1);
   for (int type : fentra_test::sweep_cases<int>({0, 2, 3}, 1)) {
     for (int h_units : {0, 1}) {
       fentra_test::stderr_capture messages;
@@ -296,7 +291,7 @@ TEST(RedshiftToDistance, LeavesTheInputAndOnlyTheResultsArray) {
   const std::vector<double> z = {0.2, 0.0, 3.0, 1.0, 0.6, 2.0, 0.9};
   Attribute input = make_attribute(z, "redshift");
   const fentra_test::input_state kept(input);
-  cosmology c = model(0.3, 0.6, -1);
+  cosmology c = cosmology_with(0.3, 0.6, -1);
   const mpi_counter::snapshot before;
   Attribute* result = c.redshift_to_distance(input, 3, 0);
   EXPECT_EQ(before.windows_added(), 1) << "only the result's window may remain";

@@ -14,6 +14,7 @@
 #include "framework/attribute/list.h"
 #include "tests/support/attribute_io.h"
 #include "tests/support/test_support.h"
+#include "tests/support/cosmology_models.h"
 
 // What the precise forms promise besides accuracy: each element depends only on its own
 // input (not on the rest of the catalogue, not on the rank count), invalid and unreachable
@@ -27,13 +28,7 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 using fentra_test::make_attribute;
 using fentra_test::read_all;
 
-cosmology model(double omega_matter, double omega_lambda, int curvature_sign) {
-  cosmology c;
-  c.omega_matter = omega_matter;
-  c.omega_lambda = omega_lambda;
-  c.curvature_sign = curvature_sign;
-  return c;
-}
+using fentra_test::cosmology_with;
 
 // Every precise operation on an attribute of redshifts; the inverse reads the precise
 // comoving distance of each redshift.
@@ -99,7 +94,7 @@ TEST(PreciseProperties, EachElementDependsOnlyOnItsOwnRedshift) {
   // The flat model alone when the ranks outnumber the cores (every creation is slow then);
   // the runs that fit the cores check all three.
   for (cosmology c : fentra_test::sweep_cases(
-           std::vector<cosmology>{model(0.27, 0.73, 0), model(0.3, 0.6, -1), model(0.3, 0.8, +1)}, 1)) {
+           std::vector<cosmology>{cosmology_with(0.27, 0.73, 0), cosmology_with(0.3, 0.6, -1), cosmology_with(0.3, 0.8, +1)}, 1)) {
     for (const operation& op : operations()) {
       const std::vector<double> alone = run_on_all_ranks(op, c, probe);
       // Each probe in a catalogue that spans far more, at another position, between
@@ -127,11 +122,11 @@ TEST(PreciseProperties, InvalidAndUnreachableRedshiftsGiveNaN) {
     bool distances;  // also NaN for the distances (growth is NaN for every row)
   };
   const std::vector<row> rows = {
-      {model(0.27, 0.73, 0), {nan_value, inf, -inf, -1.0, -2.0}, true},
+      {cosmology_with(0.27, 0.73, 0), {nan_value, inf, -inf, -1.0, -2.0}, true},
       // Recollapses at a = 2: blueshifts beyond z = -0.5 are never reached.
-      {model(2.0, 0.0, +1), {-0.6, -0.9}, true},
+      {cosmology_with(2.0, 0.0, +1), {-0.6, -0.9}, true},
       // Bounces at a = 0.52 (z = 0.92): earlier times were never reached.
-      {model(0.1, 1.5, +1), {0.95, 2.0, 1100.0}, true},
+      {cosmology_with(0.1, 1.5, +1), {0.95, 2.0, 1100.0}, true},
   };
   for (const row& r : rows) {
     cosmology c = r.c;
@@ -144,7 +139,7 @@ TEST(PreciseProperties, InvalidAndUnreachableRedshiftsGiveNaN) {
     }
   }
   // Reachable redshifts of the same models stay finite.
-  cosmology recollapsing = model(2.0, 0.0, +1);
+  cosmology recollapsing = cosmology_with(2.0, 0.0, +1);
   for (double d : read_all<double>(*std::unique_ptr<Attribute>(
            recollapsing.redshift_to_distance_precise(*std::unique_ptr<Attribute>(new Attribute(make_attribute(std::vector<double>{-0.4, 3.0}))), 0, 1))))
     EXPECT_TRUE(std::isfinite(d));
@@ -169,7 +164,7 @@ TEST(PreciseProperties, InverseOfInvalidAndUnreachableDistances) {
 }
 
 TEST(PreciseProperties, ZeroRedshiftAndTheSignOfBlueshifts) {
-  for (cosmology c : {model(0.27, 0.73, 0), model(0.3, 0.6, -1), model(0.3, 0.8, +1)}) {
+  for (cosmology c : {cosmology_with(0.27, 0.73, 0), cosmology_with(0.3, 0.6, -1), cosmology_with(0.3, 0.8, +1)}) {
     Attribute z = make_attribute(std::vector<double>{0.0, -1e-12, 1e-12});
     for (int type = 0; type <= 3; ++type) {
       const std::vector<double> d =
@@ -186,7 +181,7 @@ TEST(PreciseProperties, ZeroRedshiftAndTheSignOfBlueshifts) {
 TEST(PreciseProperties, FloatInputEqualsItsWideningToDouble) {
   const std::vector<float> narrow = {0.0f, 0.015f, 0.7f, 3.25f, 1100.0f, -0.25f};
   const std::vector<double> wide(narrow.begin(), narrow.end());
-  cosmology c = model(0.3, 0.6, -1);
+  cosmology c = cosmology_with(0.3, 0.6, -1);
   for (const operation& op : operations()) {
     Attribute f = make_attribute(narrow);
     fentra_test::stderr_capture messages;
@@ -252,17 +247,17 @@ TEST(PreciseProperties, ArgumentsAndModelsWithoutAResultAreReported) {
     std::string message;
   };
   const std::vector<row> rows = {
-      {model(0.27, 0.73, 0), [&](cosmology& c) { return std::unique_ptr<Attribute>(c.redshift_to_distance_precise(z, 4, 1)); },
+      {cosmology_with(0.27, 0.73, 0), [&](cosmology& c) { return std::unique_ptr<Attribute>(c.redshift_to_distance_precise(z, 4, 1)); },
        "ERROR in redshift_to_distance_precise:distance type must be 0 to 3; distances set to NaN"},
-      {model(0.3, 0.6, 2), [&](cosmology& c) { return std::unique_ptr<Attribute>(c.redshift_to_distance_precise(z, 2, 1)); },
+      {cosmology_with(0.3, 0.6, 2), [&](cosmology& c) { return std::unique_ptr<Attribute>(c.redshift_to_distance_precise(z, 2, 1)); },
        "ERROR in redshift_to_distance_precise:curvature_sign must be -1, 0 or 1; distances set to NaN"},
-      {model(0.27, 0.73, 0), [&](cosmology& c) { return held(c.redshift_to_growth_precise(z, 2)); },
+      {cosmology_with(0.27, 0.73, 0), [&](cosmology& c) { return held(c.redshift_to_growth_precise(z, 2)); },
        "ERROR in redshift_to_growth_precise:normalisation must be 0 or 1; growth factors set to NaN"},
-      {model(0.0, 1.0, 0), [&](cosmology& c) { return std::unique_ptr<Attribute>(c.redshift_to_distance_precise(z, 0, 1)); },
+      {cosmology_with(0.0, 1.0, 0), [&](cosmology& c) { return std::unique_ptr<Attribute>(c.redshift_to_distance_precise(z, 0, 1)); },
        "ERROR in redshift_to_distance_precise:needs finite parameters and Omega_m > 0; distances set to NaN"},
-      {model(nan_value, 0.7, 0), [&](cosmology& c) { return std::unique_ptr<Attribute>(c.distance_to_redshift(z, 1)); },
+      {cosmology_with(nan_value, 0.7, 0), [&](cosmology& c) { return std::unique_ptr<Attribute>(c.distance_to_redshift(z, 1)); },
        "ERROR in distance_to_redshift:needs finite parameters and Omega_m > 0; redshifts set to NaN"},
-      {model(0.1, 1.5, +1), [&](cosmology& c) { return held(c.redshift_to_growth_rate(z)); },
+      {cosmology_with(0.1, 1.5, +1), [&](cosmology& c) { return held(c.redshift_to_growth_rate(z)); },
        "ERROR in redshift_to_growth_rate:the model bounces and has no growing mode from a = 0; growth rates set to NaN"},
   };
   for (const row& r : rows) {
@@ -273,7 +268,7 @@ TEST(PreciseProperties, ArgumentsAndModelsWithoutAResultAreReported) {
     for (double x : v) EXPECT_TRUE(std::isnan(x)) << r.message;
   }
   // A curvature_sign the transverse forms do not read leaves types 0 and 1 alone.
-  cosmology odd = model(0.3, 0.6, 2);
+  cosmology odd = cosmology_with(0.3, 0.6, 2);
   fentra_test::stderr_capture messages;
   for (double d : read_all<double>(*std::unique_ptr<Attribute>(odd.redshift_to_distance_precise(z, 1, 1))))
     EXPECT_TRUE(std::isfinite(d));
@@ -284,7 +279,7 @@ TEST(PreciseProperties, ArgumentsAndModelsWithoutAResultAreReported) {
 TEST(PreciseProperties, ResultsFollowTheParametersOfEachCall) {
   const std::vector<double> z = {0.1, 1.0, -0.2};
   for (const operation& op : operations()) {
-    cosmology c = model(0.27, 0.73, 0);
+    cosmology c = cosmology_with(0.27, 0.73, 0);
     const std::vector<double> first = run_on_all_ranks(op, c, z);
     c.omega_matter = 0.3;
     const std::vector<double> other = run_on_all_ranks(op, c, z);

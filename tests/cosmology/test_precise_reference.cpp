@@ -10,6 +10,7 @@
 #include "tests/support/attribute_io.h"
 #include "tests/support/cosmology_reference.h"
 #include "tests/support/test_support.h"
+#include "tests/support/cosmology_models.h"
 
 // The precise forms against adaptive quadrature (GSL QAGS) of their defining integrals
 // and against the closed form of the flat growth factor, in flat, open and closed models
@@ -38,11 +39,7 @@ const model models[] = {
 };
 
 cosmology make(const model& m) {
-  cosmology c;
-  c.omega_matter = m.omega_matter;
-  c.omega_lambda = m.omega_lambda;
-  c.curvature_sign = m.curvature_sign;
-  return c;
+  return fentra_test::cosmology_with(m.omega_matter, m.omega_lambda, m.curvature_sign);
 }
 
 // Redshifts from lowest up to 1100: blueshifts, |z| down to 1e-9 on both sides, 0, and a

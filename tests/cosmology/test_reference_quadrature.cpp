@@ -15,6 +15,7 @@
 #include "tests/support/attribute_io.h"
 #include "tests/support/quadrature.h"
 #include "tests/support/test_support.h"
+#include "tests/support/cosmology_models.h"
 
 // Distances and growth factors against adaptive quadrature (GSL QAGS) of their defining
 // integrals, for flat, open and closed models and redshifts from 0 to 10.
@@ -53,11 +54,7 @@ std::vector<double> redshifts() {
 }
 
 cosmology make(const model& m) {
-  cosmology c;
-  c.omega_matter = m.omega_matter;
-  c.omega_lambda = m.omega_lambda;
-  c.curvature_sign = m.curvature_sign;
-  return c;
+  return fentra_test::cosmology_with(m.omega_matter, m.omega_lambda, m.curvature_sign);
 }
 
 // Tolerance on the line-of-sight distance V (h^-1 Mpc) for one batch of z in [0, 10]:
