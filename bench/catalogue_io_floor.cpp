@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/arguments.h"
 #include "catalogue/block_plan.h"
 #include "catalogue/hdf5_column_reader.h"
 #include "catalogue/hdf5_handle.h"
@@ -20,6 +21,8 @@
 #include "catalogue/options.h"
 
 namespace {
+
+constexpr int max_copies = 64;
 
 outcome copy_column(const std::string& input, const std::string& dataset, const std::string& output,
                     int copies, std::int64_t block_rows, MPI_Comm comm) {
@@ -54,12 +57,11 @@ int main(int argc, char** argv) {
   MPI_Comm_rank(MPI_COMM_WORLD, &rank);
   MPI_Comm_size(MPI_COMM_WORLD, &ranks);
   silence_hdf5_errors();
-  int status = 2;
-  if (argc < 4) {
-    if (rank == 0) std::fprintf(stderr, "usage: catalogue_io_floor INPUT DATASET OUTPUT [COPIES] [BLOCK_ROWS]\n");
-  } else {
-    const int copies = argc > 4 ? std::atoi(argv[4]) : 1;
-    const std::int64_t block_rows = argc > 5 ? std::atoll(argv[5]) : default_block_rows;
+  bench_arguments arguments(argc, argv, 3, 5, "catalogue_io_floor INPUT DATASET OUTPUT [COPIES] [BLOCK_ROWS]");
+  const int copies = static_cast<int>(arguments.count(4, 1, 1, max_copies));
+  const std::int64_t block_rows = arguments.count(5, default_block_rows, 1, max_block_rows);
+  int status = bench_usage_status;
+  if (arguments.ok()) {
     MPI_Barrier(MPI_COMM_WORLD);
     const double start = MPI_Wtime();
     const outcome result = copy_column(argv[1], argv[2], argv[3], copies, block_rows, MPI_COMM_WORLD);

@@ -11,10 +11,13 @@
 // Prints one line per measurement, "RESULT key=value ...", for bench/run-benchmarks.sh.
 #include <fentracosmology.h>
 
+#include "bench/arguments.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -78,8 +81,13 @@ extern "C" int MPI_Win_create(void* base, MPI_Aint size, int unit, MPI_Info info
 int main(int argc, char** argv) {
   MPI_Init(&argc, &argv);
   FENTRA_COMM = MPI_COMM_WORLD;
-  const int n = argc > 1 ? std::atoi(argv[1]) : 1 << 22;
-  const int repetitions = argc > 2 ? std::atoi(argv[2]) : 7;
+  bench_arguments arguments(argc, argv, 0, 2, "bench_memory_speed [elements] [repetitions]");
+  const int n = static_cast<int>(arguments.count(1, 1 << 22, 1, std::numeric_limits<int>::max()));
+  const int repetitions = static_cast<int>(arguments.count(2, 7, 1, 1000));
+  if (!arguments.ok()) {
+    MPI_Finalize();
+    return bench_usage_status;
+  }
   int ranks = 1;
   MPI_Comm_size(FENTRA_COMM, &ranks);
   {

@@ -6,6 +6,8 @@
 //   mpiexec -n K bench_precise_cost [elements_per_rank] [repetitions]
 #include <fentracosmology.h>
 
+#include "bench/arguments.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -49,16 +51,23 @@ Attribute catalogue(int n) {
   return z;
 }
 
+constexpr std::int64_t max_elements = 2000000000;
+
 }  // namespace
 
 int main(int argc, char** argv) {
   MPI_Init(&argc, &argv);
   FENTRA_COMM = MPI_COMM_WORLD;
-  const long per_rank = argc > 1 ? std::atol(argv[1]) : 4000000;
-  const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   int ranks = 1;
   MPI_Comm_size(FENTRA_COMM, &ranks);
-  const int n = static_cast<int>(std::min<long>(per_rank * ranks, 2000000000L));
+  bench_arguments arguments(argc, argv, 0, 2, "bench_precise_cost [elements_per_rank] [repetitions]");
+  const std::int64_t per_rank = arguments.count(1, 4000000, 1, max_elements / ranks);
+  const int repetitions = static_cast<int>(arguments.count(2, 5, 1, 1000));
+  if (!arguments.ok()) {
+    MPI_Finalize();
+    return bench_usage_status;
+  }
+  const int n = static_cast<int>(per_rank * ranks);
   {
     cosmology model;
     Attribute z = catalogue(n);

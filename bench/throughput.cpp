@@ -5,12 +5,15 @@
 //
 //   mpiexec -n K bench_throughput [element_count]
 #include <fentracosmology.h>
+
+#include "bench/arguments.h"
 #include <gsl/gsl_integration.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -48,7 +51,12 @@ double timed(Step step) {
 int main(int argc, char** argv) {
   MPI_Init(&argc, &argv);
   FENTRA_COMM = MPI_COMM_WORLD;
-  const int n = argc > 1 ? std::atoi(argv[1]) : 1 << 22;
+  bench_arguments arguments(argc, argv, 0, 1, "bench_throughput [elements]");
+  const int n = static_cast<int>(arguments.count(1, 1 << 22, 1, std::numeric_limits<int>::max()));
+  if (!arguments.ok()) {
+    MPI_Finalize();
+    return bench_usage_status;
+  }
   int ranks = 1;
   MPI_Comm_size(FENTRA_COMM, &ranks);
   {
