@@ -24,16 +24,20 @@ const char* const inverse_name = "distance_to_redshift";
 __attribute__((target_clones("avx512f", "avx2", "default")))
 void line_of_sight(const precise_model& model, const double* z, double* chi) {
   const piecewise_polynomial& mean = model.distance_mean();
+  const double earliest = model.earliest_scale_factor();
   int cell[precise_chunk];
-  double t[precise_chunk];
+  double t[precise_chunk], q[precise_chunk];
+  int others = 0;  // blueshifts, invalid and unreachable redshifts
   for (int i = 0; i < precise_chunk; ++i) {
     const double s = std::sqrt(1.0 + z[i]);
     const double inverse = 1.0 / (s * (s + 1.0));
     chi[i] = z[i] * inverse;
     mean.place((s + 1.0) * inverse, cell[i], t[i]);
+    others += !(z[i] >= 0.0 && 1.0 / (1.0 + z[i]) > earliest);
   }
-  for (int i = 0; i < precise_chunk; ++i) chi[i] *= mean.at(cell[i], t[i]);
-  const double earliest = model.earliest_scale_factor();
+  mean.at_each(cell, t, q, precise_chunk);
+  for (int i = 0; i < precise_chunk; ++i) chi[i] *= q[i];
+  if (others == 0) return;
   const double latest = model.latest_scale_factor();
   for (int i = 0; i < precise_chunk; ++i) {
     const double zi = z[i];
@@ -114,13 +118,14 @@ Attribute* cosmology::distance_to_redshift(Attribute& comoving_distance, int h_u
   precise_elements::convert_and_wait(
       comoving_distance, *result, computes, [&](const double* distances, double* z) {
         int cell[precise_chunk];
-        double t[precise_chunk], chi[precise_chunk];
+        double t[precise_chunk], chi[precise_chunk], w[precise_chunk];
         for (int i = 0; i < precise_chunk; ++i) {
           chi[i] = distances[i] * to_hubble_lengths;
           v->place(chi[i], cell[i], t[i]);
         }
+        v->at_each(cell, t, w, precise_chunk);
         for (int i = 0; i < precise_chunk; ++i) {
-          const double m = chi[i] * v->at(cell[i], t[i]);
+          const double m = chi[i] * w[i];
           const double u = 1.0 - m;
           z[i] = chi[i] >= 0.0 && chi[i] < horizon ? m * (2.0 - m) / (u * u) : nan_value;
         }

@@ -23,7 +23,7 @@ void growth_over_a(const precise_model& model, const double* __restrict z, doubl
   double t[precise_chunk];
   for (int i = 0; i < precise_chunk; ++i) a[i] = 1.0 / (1.0 + z[i]);
   for (int i = 0; i < precise_chunk; ++i) table.place(std::sqrt(a[i]), cell[i], t[i]);
-  for (int i = 0; i < precise_chunk; ++i) g[i] = table.at(cell[i], t[i]);
+  table.at_each(cell, t, g, precise_chunk);
   const double latest = model.latest_scale_factor();
   for (int i = 0; i < precise_chunk; ++i) {
     const double zi = z[i];

@@ -1,5 +1,7 @@
 #include "cosmology/precise_piecewise.h"
 
+#include <immintrin.h>
+
 #include <cmath>
 
 namespace {
@@ -41,6 +43,35 @@ std::array<double, piecewise_polynomial::terms> monomial_interpolant(
   return result;
 }
 
+// at_each's AVX-512 part: the points in whole groups of eight, with the coefficients
+// by_power (register_cells per power) in registers; returns how many points it did.
+// Multiplications and additions apart, as in at(): no fused multiply-add.
+__attribute__((target("avx512f")))
+int at_each_in_registers(const double* by_power, const int* cell, const double* t,
+                         double* values, int n) {
+  constexpr int terms = piecewise_polynomial::terms;
+  constexpr int degree = piecewise_polynomial::degree;
+  constexpr int stride = piecewise_polynomial::register_cells;
+  static_assert(stride == 16, "two registers of eight doubles per power");
+  __m512d low[terms], high[terms];  // cells 0-7 and 8-15 of each power
+  for (int k = 0; k < terms; ++k) {
+    low[k] = _mm512_loadu_pd(by_power + k * stride);
+    high[k] = _mm512_loadu_pd(by_power + k * stride + 8);
+  }
+  const __mmask8 all_lanes = 0xff;  // the masked form: the plain one warns in GCC 12's header
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i cells = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cell + i));
+    const __m512i index = _mm512_maskz_cvtepi32_epi64(all_lanes, cells);
+    const __m512d x = _mm512_loadu_pd(t + i);
+    __m512d sum = _mm512_permutex2var_pd(low[degree], index, high[degree]);
+    for (int k = degree - 1; k >= 0; --k)
+      sum = _mm512_add_pd(_mm512_mul_pd(sum, x), _mm512_permutex2var_pd(low[k], index, high[k]));
+    _mm512_storeu_pd(values + i, sum);
+  }
+  return i;
+}
+
 }  // namespace
 
 piecewise_polynomial piecewise_polynomial::fit_cells(const function& f, double lower,
@@ -60,7 +91,21 @@ piecewise_polynomial piecewise_polynomial::fit_cells(const function& f, double l
     const std::array<double, terms> c = monomial_interpolant(values);
     std::copy(c.begin(), c.end(), p.coefficients_.begin() + cell * terms);
   }
+  if (cells <= register_cells) {
+    p.by_power_.assign(static_cast<std::size_t>(terms) * register_cells, 0.0);
+    for (int cell = 0; cell < cells; ++cell)
+      for (int k = 0; k < terms; ++k)
+        p.by_power_[k * register_cells + cell] = p.coefficients_[cell * terms + k];
+  }
   return p;
+}
+
+void piecewise_polynomial::at_each(const int* cell, const double* t, double* values,
+                                   int n) const {
+  static const bool has_avx512 = __builtin_cpu_supports("avx512f");
+  int i = 0;
+  if (has_avx512 && !by_power_.empty()) i = at_each_in_registers(by_power_.data(), cell, t, values, n);
+  for (; i < n; ++i) values[i] = at(cell[i], t[i]);
 }
 
 // The largest relative difference from f at the Chebyshev extrema of each cell, which lie

@@ -39,6 +39,11 @@ class piecewise_polynomial {
     for (int k = degree - 1; k >= 0; --k) sum = sum * t + c[k];
     return sum;
   }
+  // at() for n placed points, bit for bit. Where the processor has AVX-512 and the fit has
+  // at most register_cells cells, eight points at a time take their coefficients from
+  // registers (a permutation by cell, not a memory gather) in at()'s order of operations.
+  void at_each(const int* cell, const double* t, double* values, int n) const;
+  static constexpr int register_cells = 16;
   double operator()(double x) const {
     int cell = 0;
     double t = 0.0;
@@ -59,6 +64,9 @@ class piecewise_polynomial {
   int cells_ = 0;
   double worst_error_ = 0.0;
   std::vector<double> coefficients_;  // terms per cell, lowest power first
+  // With at most register_cells cells: the coefficients by power, register_cells per power
+  // (cells beyond the last hold zeros); else empty.
+  std::vector<double> by_power_;
 };
 
 #endif
