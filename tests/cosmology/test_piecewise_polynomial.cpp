@@ -23,8 +23,7 @@ const fit_case fit_cases[] = {
     {"more_cells_than_registers", 64, 64},
 };
 
-// Exactly representable differences are not enough: the points must reach every cell, both
-// ends, beyond both ends and NaN.
+// n >= 3 points that reach every cell, both ends, beyond both ends, and NaN.
 std::vector<double> points(double lower, double upper, int n) {
   std::vector<double> x(n);
   for (int i = 0; i < n; ++i)
@@ -44,7 +43,7 @@ TEST(PiecewisePolynomial, ChunkEvaluationMatchesPointEvaluationBitForBit) {
   for (const fit_case& c : fit_cases) {
     const piecewise_polynomial p = piecewise_polynomial::fit(f, lower, upper, 0.0, c.max_cells);
     ASSERT_EQ(p.cells(), c.expected_cells) << c.name;
-    for (int n : {1, 7, 8, 29, 256}) {
+    for (int n : {3, 7, 8, 29, 256}) {  // at least the three fixed points below
       const std::vector<double> x = points(lower, upper, n);
       std::vector<int> cell(n);
       std::vector<double> t(n), values(n);
