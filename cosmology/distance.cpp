@@ -6,6 +6,7 @@
 #include "cosmology/cosmology.h"
 #include "cosmology/distance_table.h"
 #include "cosmology/split_like.h"
+#include "cosmology/table_arrays.h"
 #include "cosmology/unfilled_result.h"
 #include "framework/array/own_storage.h"
 #include "framework/attribute/attribute_queries.h"
@@ -103,7 +104,7 @@ void convert_all(const Z* in, double* __restrict out, int n, const conversion& c
 }
 
 template <class Z>
-void convert_all(distance_form form, const Z* in, double* out, int n, const conversion& c) {
+void convert_piece(distance_form form, const Z* in, double* out, int n, const conversion& c) {
   switch (form) {
     case distance_form::comoving: return convert_all<distance_form::comoving>(in, out, n, c);
     case distance_form::over_r: return convert_all<distance_form::over_r>(in, out, n, c);
@@ -119,6 +120,16 @@ void convert_all(distance_form form, const Z* in, double* out, int n, const conv
   }
 }
 
+// Every element of in[0..n), in pieces of at most INT_MAX (each element on its own: the
+// pieces do not change a value).
+template <class Z>
+void convert_all(distance_form form, const Z* in, double* out, std::size_t n,
+                 const conversion& c) {
+  constexpr std::size_t piece = std::numeric_limits<int>::max();
+  for (std::size_t first = 0; first < n; first += piece)
+    convert_piece(form, in + first, out + first, static_cast<int>(std::min(piece, n - first)), c);
+}
+
 struct redshift_range {
   double lowest;
   double highest;
@@ -129,11 +140,11 @@ struct redshift_range {
 // range of the valid elements is reduced here, from this rank's n redshifts. Both tests
 // give the same answer on every rank, so every rank makes the same collective calls.
 template <class Z>
-redshift_range valid_range(double host_min, double host_max, const Z* local, int n) {
+redshift_range valid_range(double host_min, double host_max, const Z* local, std::size_t n) {
   if (valid_redshift(host_min) && valid_redshift(host_max)) return {host_min, host_max};
   double bounds[2] = {std::numeric_limits<double>::infinity(),
                       std::numeric_limits<double>::infinity()};  // {min, -max}
-  for (int j = 0; j < n; ++j) {
+  for (std::size_t j = 0; j < n; ++j) {
     const double z = static_cast<double>(local[j]);
     if (!valid_redshift(z)) continue;
     bounds[0] = std::min(bounds[0], z);
@@ -142,6 +153,32 @@ redshift_range valid_range(double host_min, double host_max, const Z* local, int
   MPI_Allreduce(MPI_IN_PLACE, bounds, 2, MPI_DOUBLE, MPI_MIN, FENTRA_COMM);
   if (bounds[0] > -bounds[1]) return {0.0, 0.0};  // no valid redshift anywhere
   return {bounds[0], -bounds[1]};
+}
+
+// The lowest and highest valid redshift of z[0..n) ({inf, -inf} when there is none), the
+// values valid_range's loop finds (of two zeros of different sign either may come back,
+// which changes no grid). Independent lanes, so that the loop vectorises.
+__attribute__((target_clones("avx512f", "avx2", "default")))
+redshift_range local_valid_bounds(const double* z, std::size_t n) {
+  constexpr std::size_t lanes = 16;
+  double low[lanes], high[lanes];
+  std::fill(low, low + lanes, infinity);
+  std::fill(high, high + lanes, -infinity);
+  const auto keep = [](double x, double& lowest, double& highest) {
+    const bool valid = x > -1.0 && x < infinity;
+    lowest = valid && x < lowest ? x : lowest;
+    highest = valid && x > highest ? x : highest;
+  };
+  std::size_t i = 0;
+  for (; i + lanes <= n; i += lanes)
+    for (std::size_t k = 0; k < lanes; ++k) keep(z[i + k], low[k], high[k]);
+  for (; i < n; ++i) keep(z[i], low[0], high[0]);
+  redshift_range range{infinity, -infinity};
+  for (std::size_t k = 0; k < lanes; ++k) {
+    keep(low[k], range.lowest, range.highest);
+    keep(high[k], range.lowest, range.highest);
+  }
+  return range;
 }
 
 // Scale factors that cover the data, widened by 1.1 above and 0.5 below. The upper end
@@ -187,7 +224,7 @@ struct distance_request {
 
 // Tabulates over the grid that covers the valid redshifts and converts in[0..n) to out.
 template <class Z>
-void convert_redshifts(const distance_request& q, const Z* in, double* out, int n) {
+void convert_redshifts(const distance_request& q, const Z* in, double* out, std::size_t n) {
   const scale_factor_grid grid = grid_for(valid_range(q.host_min, q.host_max, in, n));
   const distance_table table(q.model, grid.a_min, grid.a_max);
   const double omega_k = (1.0 - q.model.omega_matter) - q.model.omega_lambda;
@@ -202,12 +239,12 @@ void convert_own_storage(const distance_request& q, const da<Z>& in, da<double>&
                          index_range range) {
   const int n = std::max(range.count(), 0);
   if (n == 0) {
-    convert_redshifts(q, in.da_data, out.da_data, 0);  // still joins a collective reduction
+    convert_redshifts(q, in.da_data, out.da_data, std::size_t(0));  // still joins a collective reduction
     return;
   }
   const own_storage<Z> source(in);
   const own_storage<double> target(out);
-  convert_redshifts(q, source.data(), target.data(), n);
+  convert_redshifts(q, source.data(), target.data(), static_cast<std::size_t>(n));
 }
 
 // Any other input: read this rank's range of the input, convert, write it to the result.
@@ -215,7 +252,7 @@ void convert_by_transfers(const distance_request& q, Attribute& z, Attribute& re
                           index_range range) {
   const std::vector<double> redshifts = read_redshifts(z, range);
   std::vector<double> distances(redshifts.size());
-  convert_redshifts(q, redshifts.data(), distances.data(), static_cast<int>(redshifts.size()));
+  convert_redshifts(q, redshifts.data(), distances.data(), redshifts.size());
   if (!range.empty()) result.put<double>(range.first, range.last, distances.data());
 }
 
@@ -241,4 +278,18 @@ Attribute* cosmology::redshift_to_distance(Attribute& z, int distance_type, int 
     convert_by_transfers(request, z, *result, range);
   MPI_Barrier(FENTRA_COMM);
   return result;
+}
+
+void table_distances(const cosmology& model, const double* z, double* out, std::size_t n,
+                     int distance_type, int h_units) {
+  const double scale = h_units != 0 ? 1.0 : 1.0 / model.h;
+  const redshift_range local = local_valid_bounds(z, n);
+  double bounds[2] = {local.lowest, -local.highest};  // {min, -max}
+  MPI_Allreduce(MPI_IN_PLACE, bounds, 2, MPI_DOUBLE, MPI_MIN, FENTRA_COMM);
+  // Without a valid redshift anywhere, valid_range finds none either and takes its own
+  // range for that case (every rank alike).
+  const bool any_valid = bounds[0] <= -bounds[1];
+  const distance_request q{model, any_valid ? bounds[0] : nan_value,
+                           any_valid ? -bounds[1] : nan_value, scale, distance_type};
+  convert_redshifts(q, z, out, n);
 }

@@ -1,7 +1,10 @@
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "cosmology/cosmology.h"
 #include "cosmology/growth_table.h"
+#include "cosmology/table_arrays.h"
 #include "framework/array/own_storage.h"
 #include "framework/attribute/attribute_queries.h"
 
@@ -81,4 +84,11 @@ Attribute by_transfers(const growth_table& table, Attribute& z) {
 Attribute cosmology::redshift_to_growth(Attribute& z) {
   const growth_table table(*this);
   return splits_like_its_copy(z) ? from_own_storage(table, z) : by_transfers(table, z);
+}
+
+void table_growth(const cosmology& model, const double* z, double* out, std::size_t n) {
+  const growth_table table(model);
+  constexpr std::size_t piece = std::numeric_limits<int>::max();
+  for (std::size_t first = 0; first < n; first += piece)
+    table.at_redshifts(z + first, out + first, static_cast<int>(std::min(piece, n - first)));
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cosmology/cosmology.h"
+#include "cosmology/precise_arrays.h"
 #include "cosmology/precise_chunks.h"
 #include "cosmology/precise_constants.h"
 #include "cosmology/precise_elements.h"
@@ -76,19 +77,20 @@ bool supported_model(const precise_model& model, const char* operation, const ch
   return false;
 }
 
-}  // namespace
-
-Attribute* cosmology::redshift_to_distance_precise(Attribute& z, int distance_type, int h_units) {
-  Attribute* result = new Attribute(unfilled_result(attribute_size(z)));
-  const bool readable = precise_elements::readable(z, forward_name, "distances");
-
-  const double omega_k = (1.0 - omega_matter) - omega_lambda;
+// Checks the arguments and the model of a forward conversion (each problem reported once,
+// naming the operation), then calls run(computes, convert) with convert the conversion of
+// one chunk of redshifts. readable says whether the input could be read at all.
+template <class Run>
+void with_distance_conversion(const cosmology& c, int distance_type, int h_units, bool readable,
+                              Run run) {
+  const double omega_k = (1.0 - c.omega_matter) - c.omega_lambda;
   transverse_form form = transverse_form::flat;
-  if (omega_k != 0.0 && curvature_sign == 1) form = transverse_form::sine;
-  if (omega_k != 0.0 && curvature_sign == -1) form = transverse_form::hyperbolic_sine;
+  if (omega_k != 0.0 && c.curvature_sign == 1) form = transverse_form::sine;
+  if (omega_k != 0.0 && c.curvature_sign == -1) form = transverse_form::hyperbolic_sine;
   const bool known_type = distance_type >= 0 && distance_type <= 3;
-  const bool known_sign = curvature_sign >= -1 && curvature_sign <= 1;
-  const std::shared_ptr<const precise_model> model = precise_model::of(omega_matter, omega_lambda);
+  const bool known_sign = c.curvature_sign >= -1 && c.curvature_sign <= 1;
+  const std::shared_ptr<const precise_model> model =
+      precise_model::of(c.omega_matter, c.omega_lambda);
   bool computes = false;
   if (!known_type) {
     precise_elements::report_nan(forward_name, "distance type must be 0 to 3", "distances");
@@ -97,38 +99,70 @@ Attribute* cosmology::redshift_to_distance_precise(Attribute& z, int distance_ty
   } else {
     computes = supported_model(*model, forward_name, "distances") && readable;
   }
-  const double factor = precise_hubble_length * (h_units != 0 ? 1.0 : 1.0 / h);
-  precise_elements::convert_and_wait(z, *result, computes, [&](const double* zs, double* out) {
+  const double factor = precise_hubble_length * (h_units != 0 ? 1.0 : 1.0 / c.h);
+  run(computes, [&](const double* zs, double* out) {
     line_of_sight(*model, zs, out);
     apply_form(distance_type, form, omega_k, factor, zs, out);
+  });
+}
+
+// The same for the inverse, on chunks of comoving distances.
+// chi -> m = 1 - u = chi v(chi) -> z = 1/u^2 - 1 = m (2 - m) / u^2, which keeps the
+// relative precision of z down to 0 and gives exactly 0 there.
+template <class Run>
+void with_redshift_conversion(const cosmology& c, int h_units, bool readable, Run run) {
+  const std::shared_ptr<const precise_model> model =
+      precise_model::of(c.omega_matter, c.omega_lambda);
+  const bool computes = supported_model(*model, inverse_name, "redshifts") && readable;
+  const piecewise_polynomial* v = computes ? &model->inverse() : nullptr;  // built on demand
+  const double horizon = model->horizon();
+  const double to_hubble_lengths = (h_units != 0 ? 1.0 : c.h) / precise_hubble_length;
+  run(computes, [&](const double* distances, double* z) {
+    int cell[precise_chunk];
+    double t[precise_chunk], chi[precise_chunk], w[precise_chunk];
+    for (int i = 0; i < precise_chunk; ++i) {
+      chi[i] = distances[i] * to_hubble_lengths;
+      v->place(chi[i], cell[i], t[i]);
+    }
+    v->at_each(cell, t, w, precise_chunk);
+    for (int i = 0; i < precise_chunk; ++i) {
+      const double m = chi[i] * w[i];
+      const double u = 1.0 - m;
+      z[i] = chi[i] >= 0.0 && chi[i] < horizon ? m * (2.0 - m) / (u * u) : nan_value;
+    }
+  });
+}
+
+}  // namespace
+
+Attribute* cosmology::redshift_to_distance_precise(Attribute& z, int distance_type, int h_units) {
+  Attribute* result = new Attribute(unfilled_result(attribute_size(z)));
+  const bool readable = precise_elements::readable(z, forward_name, "distances");
+  with_distance_conversion(*this, distance_type, h_units, readable, [&](bool computes, auto convert) {
+    precise_elements::convert_and_wait(z, *result, computes, convert);
   });
   return result;
 }
 
-// chi -> m = 1 - u = chi v(chi) -> z = 1/u^2 - 1 = m (2 - m) / u^2, which keeps the
-// relative precision of z down to 0 and gives exactly 0 there.
 Attribute* cosmology::distance_to_redshift(Attribute& comoving_distance, int h_units) {
   Attribute* result = new Attribute(unfilled_result(attribute_size(comoving_distance)));
   const bool readable = precise_elements::readable(comoving_distance, inverse_name, "redshifts");
-  const std::shared_ptr<const precise_model> model = precise_model::of(omega_matter, omega_lambda);
-  const bool computes = supported_model(*model, inverse_name, "redshifts") && readable;
-  const piecewise_polynomial* v = computes ? &model->inverse() : nullptr;  // built on demand
-  const double horizon = model->horizon();
-  const double to_hubble_lengths = (h_units != 0 ? 1.0 : h) / precise_hubble_length;
-  precise_elements::convert_and_wait(
-      comoving_distance, *result, computes, [&](const double* distances, double* z) {
-        int cell[precise_chunk];
-        double t[precise_chunk], chi[precise_chunk], w[precise_chunk];
-        for (int i = 0; i < precise_chunk; ++i) {
-          chi[i] = distances[i] * to_hubble_lengths;
-          v->place(chi[i], cell[i], t[i]);
-        }
-        v->at_each(cell, t, w, precise_chunk);
-        for (int i = 0; i < precise_chunk; ++i) {
-          const double m = chi[i] * w[i];
-          const double u = 1.0 - m;
-          z[i] = chi[i] >= 0.0 && chi[i] < horizon ? m * (2.0 - m) / (u * u) : nan_value;
-        }
-      });
+  with_redshift_conversion(*this, h_units, readable, [&](bool computes, auto convert) {
+    precise_elements::convert_and_wait(comoving_distance, *result, computes, convert);
+  });
   return result;
+}
+
+void precise_distances(const cosmology& model, const double* z, double* out, std::size_t n,
+                       int distance_type, int h_units) {
+  with_distance_conversion(model, distance_type, h_units, true, [&](bool computes, auto convert) {
+    precise_arrays_detail::convert_all(z, out, n, computes, convert);
+  });
+}
+
+void precise_redshifts(const cosmology& model, const double* distance, double* out,
+                       std::size_t n, int h_units) {
+  with_redshift_conversion(model, h_units, true, [&](bool computes, auto convert) {
+    precise_arrays_detail::convert_all(distance, out, n, computes, convert);
+  });
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cosmology/cosmology.h"
+#include "cosmology/precise_arrays.h"
 #include "cosmology/precise_chunks.h"
 #include "cosmology/precise_elements.h"
 #include "cosmology/precise_model.h"
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+const char* const growth_rate_name = "redshift_to_growth_rate";
 
 // G = D / a and a for one chunk. Redshifts z >= 0 take the table in u = sqrt(a), placed
 // by a loop without branches or lookups; blueshifts, invalid and unreachable redshifts are
@@ -47,13 +49,13 @@ bool growing_mode(const precise_model& model, const char* operation, const char*
   return true;
 }
 
-}  // namespace
-
-Attribute cosmology::redshift_to_growth_precise(Attribute& z, int normalisation) {
+// Checks the arguments and the model of the growth factor (each problem reported once),
+// then calls run(computes, convert) with convert the conversion of one chunk of redshifts.
+template <class Run>
+void with_growth_conversion(const cosmology& c, int normalisation, bool readable, Run run) {
   const char* const name = "redshift_to_growth_precise";
-  Attribute result = unfilled_result(attribute_size(z));
-  const bool readable = precise_elements::readable(z, name, "growth factors");
-  const std::shared_ptr<const precise_model> model = precise_model::of(omega_matter, omega_lambda);
+  const std::shared_ptr<const precise_model> model =
+      precise_model::of(c.omega_matter, c.omega_lambda);
   bool computes = false;
   if (normalisation != 0 && normalisation != 1) {
     precise_elements::report_nan(name, "normalisation must be 0 or 1", "growth factors");
@@ -62,24 +64,56 @@ Attribute cosmology::redshift_to_growth_precise(Attribute& z, int normalisation)
   }
   // D = a G; divided by G today for D(0) = 1, which then holds exactly at z = 0.
   const double divisor = computes && normalisation == 1 ? model->growth_over_a_today() : 1.0;
-  precise_elements::convert_and_wait(z, result, computes, [&](const double* zs, double* d) {
+  run(computes, [&](const double* zs, double* d) {
     double a[precise_chunk];
     growth_over_a(*model, zs, d, a);
     for (int i = 0; i < precise_chunk; ++i) d[i] = a[i] * d[i] / divisor;
+  });
+}
+
+// The same for the growth rate.
+template <class Run>
+void with_growth_rate_conversion(const cosmology& c, bool readable, Run run) {
+  const std::shared_ptr<const precise_model> model =
+      precise_model::of(c.omega_matter, c.omega_lambda);
+  const bool computes = growing_mode(*model, growth_rate_name, "growth rates") && readable;
+  run(computes, [&](const double* zs, double* f) {
+    double a[precise_chunk];
+    growth_over_a(*model, zs, f, a);
+    for (int i = 0; i < precise_chunk; ++i) f[i] = model->growth_rate(a[i], f[i]);
+  });
+}
+
+}  // namespace
+
+Attribute cosmology::redshift_to_growth_precise(Attribute& z, int normalisation) {
+  Attribute result = unfilled_result(attribute_size(z));
+  const bool readable =
+      precise_elements::readable(z, "redshift_to_growth_precise", "growth factors");
+  with_growth_conversion(*this, normalisation, readable, [&](bool computes, auto convert) {
+    precise_elements::convert_and_wait(z, result, computes, convert);
   });
   return result;
 }
 
 Attribute cosmology::redshift_to_growth_rate(Attribute& z) {
-  const char* const name = "redshift_to_growth_rate";
   Attribute result = unfilled_result(attribute_size(z));
-  const bool readable = precise_elements::readable(z, name, "growth rates");
-  const std::shared_ptr<const precise_model> model = precise_model::of(omega_matter, omega_lambda);
-  const bool computes = growing_mode(*model, name, "growth rates") && readable;
-  precise_elements::convert_and_wait(z, result, computes, [&](const double* zs, double* f) {
-    double a[precise_chunk];
-    growth_over_a(*model, zs, f, a);
-    for (int i = 0; i < precise_chunk; ++i) f[i] = model->growth_rate(a[i], f[i]);
+  const bool readable = precise_elements::readable(z, growth_rate_name, "growth rates");
+  with_growth_rate_conversion(*this, readable, [&](bool computes, auto convert) {
+    precise_elements::convert_and_wait(z, result, computes, convert);
   });
   return result;
+}
+
+void precise_growth(const cosmology& model, const double* z, double* out, std::size_t n,
+                    int normalisation) {
+  with_growth_conversion(model, normalisation, true, [&](bool computes, auto convert) {
+    precise_arrays_detail::convert_all(z, out, n, computes, convert);
+  });
+}
+
+void precise_growth_rates(const cosmology& model, const double* z, double* out, std::size_t n) {
+  with_growth_rate_conversion(model, true, [&](bool computes, auto convert) {
+    precise_arrays_detail::convert_all(z, out, n, computes, convert);
+  });
 }

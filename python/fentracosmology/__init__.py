@@ -3,10 +3,13 @@
 The calculations are those of libfentracosmology. Every function takes an array-like of
 float64 or float32 redshifts of any shape (or a Python float) and returns float64 of the
 same shape (a float for a scalar). Under ``mpiexec`` each rank passes its own local part,
-of any length, and gets back the results for that part: the parts are laid out one after
-another in rank order in one distributed array, and the library works on all of it at
-once. Every function is therefore collective over ``comm`` (default ``MPI.COMM_WORLD``):
-all of its ranks call it, in the same order. Plain ``python3`` runs as a single process.
+of any length, and gets back the results for that part, as if the parts were laid out one
+after another in rank order in one distributed array: each element's result is the same
+whatever the layout, so distances, growth factors and growth rates are computed on each
+rank's part where it lies (the table method's distances first agree on the range all parts
+cover), and ``hubble`` lays the parts out in one distributed array. Every function is
+collective over ``comm`` (default ``MPI.COMM_WORLD``): all of its ranks call it, in the same
+order. Plain ``python3`` runs as a single process.
 A call holds the GIL throughout: the library works on one global communicator.
 
 Two methods compute distances and growth factors:

@@ -8,6 +8,8 @@
 #include "call_attributes.h"
 #include "comm_scope.h"
 #include "cosmology/growth_table.h"
+#include "cosmology/precise_arrays.h"
+#include "cosmology/table_arrays.h"
 #include "framework/attribute/attribute_queries.h"
 #include "huge_pages.h"
 #include "rank_parts.h"
@@ -122,6 +124,38 @@ void invalid_redshifts_to_nan(const double* z, double* values, std::size_t count
     if (!valid_redshift(z[i])) values[i] = nan_value;
 }
 
+// The library's results do not depend on where an element sits among the ranks, so each
+// rank converts its own part straight into its results: no attribute, no window, no copy,
+// and bit for bit what the laid-out attribute would give. The table distance still covers
+// all parts' range (one reduction over comm). hubble composes attribute arithmetic and is
+// laid out.
+bool converts_own_part(const request& r) { return r.what != request::quantity::hubble; }
+
+void convert_own_part(const cosmology& model, const request& r, MPI_Comm comm,
+                      const double* part, std::size_t count, double* out) {
+  const int h_units = r.h_units ? 1 : 0;
+  if (r.how == request::method::table) {
+    if (r.what == request::quantity::distance) {
+      const fentra_comm_scope scope(comm);
+      return table_distances(model, part, out, count, r.distance_type, h_units);
+    }
+    if (r.what == request::quantity::growth) return table_growth(model, part, out, count);
+  }
+  switch (r.what) {
+    case request::quantity::distance:
+      return precise_distances(model, part, out, count, r.distance_type, h_units);
+    case request::quantity::growth:
+      return precise_growth(model, part, out, count, r.growth_today ? 1 : 0);
+    case request::quantity::growth_rate:
+      return precise_growth_rates(model, part, out, count);
+    case request::quantity::redshift_at_distance:
+      return precise_redshifts(model, part, out, count, h_units);
+    case request::quantity::hubble:
+      break;
+  }
+  throw std::logic_error("fentracosmology: no precise form for this request");
+}
+
 const double* library_input(const request& r, const double* part, std::size_t count,
                             std::vector<double>& converted) {
   if (r.what != request::quantity::hubble) return part;
@@ -133,12 +167,14 @@ const double* library_input(const request& r, const double* part, std::size_t co
 
 void evaluate(cosmology& model, const request& r, MPI_Comm comm, const double* part,
               std::size_t count, double* out) {
-  const fentra_comm_scope scope(comm);
-  const rank_parts parts(comm, count);
-  if (parts.total() == 0) return;  // nothing anywhere: no attribute, the same on every rank
-  std::vector<double> converted;
-  const double* values = library_input(r, part, count, converted);
-  {
+  if (converts_own_part(r)) {
+    convert_own_part(model, r, comm, part, count, out);
+  } else {
+    const fentra_comm_scope scope(comm);
+    const rank_parts parts(comm, count);
+    if (parts.total() == 0) return;  // nothing anywhere: no attribute, the same on every rank
+    std::vector<double> converted;
+    const double* values = library_input(r, part, count, converted);
     call_attributes held;
     Attribute& input = held.keep(laid_out(parts, values));
     const Attribute& result = call_library(model, r, input, held);

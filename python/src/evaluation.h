@@ -21,10 +21,13 @@ struct request {
 
 // Collective over comm: every rank hands in its own part (count values, of any length,
 // 0 included) and gets back the results for exactly that part in out (count values).
-// The parts are laid out one after another in rank order in one distributed attribute,
-// the library is called once on it with FENTRA_COMM set to comm, and every attribute the
-// call makes is released before it returns. Throws std::overflow_error (on every rank
-// alike, before any MPI window exists) when the parts together exceed 2^31 - 1 elements.
+// Distances, growth, growth rates and the inverse convert each rank's part in place of it
+// (their results do not depend on the layout; the table distance makes one reduction over
+// comm to cover every part's range; no size limit). hubble lays the parts out one after
+// another in rank order in one distributed attribute, calls the library once on it with
+// FENTRA_COMM set to comm, and releases every attribute it makes before returning; it
+// throws std::overflow_error (on every rank alike, before any MPI window exists) when the
+// parts together exceed 2^31 - 1 elements.
 void evaluate(cosmology& model, const request& r, MPI_Comm comm, const double* part,
               std::size_t count, double* out);
 
