@@ -6,9 +6,9 @@ same laid-out data, and against astropy, measured in this run.
     mpiexec -n K /usr/bin/python3 bench/python_throughput.py [elements] [repeats]
 
 elements is the total over all ranks (default 10^7), split evenly. For each method the
-Python figure is the whole call (argument checks, laying the parts out in a distributed
-array, the library call, handing the parts back, releasing everything); the C++ figure is
-the library call alone on the already laid-out array. Each figure is the best of `repeats`
+Python figure is the whole call (argument checks, the conversion of each rank's part in
+place, the result array); the C++ figure is the library's attribute call alone on the same
+elements already laid out in a distributed array (window memory in and out). Each figure is the best of `repeats`
 runs. astropy runs on rank 0 alone, on the same rank's share of the elements. The
 machine may be shared: compare the ratios, which are measured side by side.
 """
