@@ -55,8 +55,10 @@ bool same_file(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-// The temporary file is removed if the job is interrupted while it exists. Only rank 0
-// holds one; the handler uses nothing but async-signal-safe calls.
+// The temporary file is removed if the job is interrupted while it exists. Rank 0 creates
+// it, but every rank opens it by name (a parallel create may make the name again after
+// rank 0 removed it), so every rank removes it when interrupted: whichever rank dies last,
+// the name is gone. The handler uses nothing but async-signal-safe calls.
 char interrupted_cleanup_path[4096];
 volatile std::sig_atomic_t cleanup_armed = 0;
 
@@ -118,6 +120,7 @@ outcome staged_output::create(const std::string& output, bool overwrite,
   created = broadcast(created, 0, comm);
   temporary = broadcast_text(temporary, comm);
   if (!created.ok()) return created;
+  if (rank_in(comm) != 0) arm_cleanup(temporary);  // before any rank opens it
   staged.output_ = output;
   staged.temporary_ = temporary;
   staged.overwrite_ = overwrite;
@@ -149,15 +152,16 @@ outcome staged_output::commit() {
       disarm_cleanup();
   }
   renamed = broadcast(renamed, 0, comm_);
-  if (renamed.ok()) temporary_.clear();
+  if (renamed.ok()) {
+    disarm_cleanup();
+    temporary_.clear();
+  }
   return renamed;
 }
 
 void staged_output::discard() {
   if (temporary_.empty()) return;
-  if (rank_in(comm_) == 0) {
-    ::unlink(temporary_.c_str());
-    disarm_cleanup();
-  }
+  if (rank_in(comm_) == 0) ::unlink(temporary_.c_str());
+  disarm_cleanup();
   temporary_.clear();
 }
