@@ -10,18 +10,12 @@ scripts/install-deps.sh
 export ASAN_OPTIONS=detect_leaks=0  # the MPI stacks leak by design
 jobs=$(nproc)  # each MPI test claims as many processors as it has ranks
 
-# MPICH's ranks spin while they wait, so a job with more ranks than cores runs far slower.
-# On a small machine the sanitizer build runs at up to 4 ranks (3 below 4 cores); MPICH and Open MPI always
-# run every registered rank count.
-asan_ranks="1;2;3;4;7"
-[ "$(nproc)" -ge 8 ] || asan_ranks="1;2;3;4"
-[ "$(nproc)" -ge 4 ] || asan_ranks="1;2;3"  # still one rank, an odd count, an uneven split
-
+# Every build runs every registered rank count, also with more ranks than cores: the test
+# programs yield while MPI waits (tests/support/yielding_progress.cpp).
 status=0
 for config in mpich openmpi asan; do
   echo "=== $config ==="
   ranks="1;2;3;4;7"
-  [ "$config" = asan ] && ranks=$asan_ranks
   # The benchmarks are built once, in the MPICH tree, so that they keep compiling; the
   # other trees skip them, which saves minutes on a small machine.
   benchmarks=ON

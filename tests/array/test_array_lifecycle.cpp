@@ -219,7 +219,6 @@ TEST_F(ArrayLifecycle, CopyAndAssignmentDropExtraSlabs) {
     int extra;
   };
   std::vector<shape> shapes = {{{7, 3}, 2}, {{2}, 1}, {{5}, 3}, {{1, 2}, 1}};
-  if (fentra_test::run_oversubscribed()) shapes.resize(2);  // each creation is slow then
   for (const shape& sh : shapes) {
     SCOPED_TRACE("dims " + testing::PrintToString(sh.dims) + " extra " + std::to_string(sh.extra));
     da<double> source;
@@ -283,7 +282,6 @@ TEST_F(ArrayLifecycle, AssignmentFromAnotherShapeOrCommRecreates) {
       {{5, 2}, {5, 2}, true},  {{4, 3}, {9, 2}, false}, {{12}, {12, 1}, false},
       {{3, 4}, {3, 5}, false}, {{6}, {2}, false},
   };
-  if (fentra_test::run_oversubscribed()) changes.resize(3);  // each creation is slow then
   for (const change& c : changes) {
     SCOPED_TRACE(testing::PrintToString(c.from) + " <- " + testing::PrintToString(c.to) +
                  (c.other_comm ? " on another communicator" : ""));

@@ -19,7 +19,6 @@ namespace {
 // `doubles` doubles.
 template <class T>
 void check_element_type(int expected_size, MPI_Datatype predefined, int doubles) {
-  if (!fentra_test::sweeps_type<T>()) return;
   SCOPED_TRACE("element size " + std::to_string(expected_size));
   const mpi_counter::snapshot before;
   {

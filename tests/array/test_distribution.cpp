@@ -226,24 +226,19 @@ const std::vector<shape>& shapes() {
   return all;
 }
 
-// Every shape with an 8-byte, a 1-byte and a 24-byte element type; with more ranks than
-// cores, where each creation is slow, every shape with one of the three in turn.
+// Every shape with an 8-byte, a 1-byte and a 24-byte element type, and the other types on
+// one shape each.
 TEST(DistributedArrayLayout, CreatedArraysMatchTheModel) {
   const mpi_counter::snapshot before;
-  const bool all = !fentra_test::run_oversubscribed();
-  int turn = 0;
   for (const shape& s : shapes()) {
-    if (all || turn % 3 == 0) check_created_layout<double>(s.dims, s.extra);
-    if (all || turn % 3 == 1) check_created_layout<char>(s.dims, s.extra);
-    if (all || turn % 3 == 2) check_created_layout<Vector3>(s.dims, s.extra);
-    ++turn;
+    check_created_layout<double>(s.dims, s.extra);
+    check_created_layout<char>(s.dims, s.extra);
+    check_created_layout<Vector3>(s.dims, s.extra);
   }
-  if (fentra_test::sweeps_type<float>()) {
-    check_created_layout<float>({6, 2}, 1);
-    check_created_layout<int>({9}, 0);
-    check_created_layout<Vector2>({4, 3}, 0);
-    check_created_layout<fftw_complex>({11}, 2);
-  }
+  check_created_layout<float>({6, 2}, 1);
+  check_created_layout<int>({9}, 0);
+  check_created_layout<Vector2>({4, 3}, 0);
+  check_created_layout<fftw_complex>({11}, 2);
   fentra_test::expect_nothing_left(before);
 }
 

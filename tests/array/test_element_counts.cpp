@@ -128,11 +128,8 @@ void expect_holds_nothing(const da<T>& a) {
 TEST(ElementCount, RejectedCreationReportsOnceAndHoldsNothing) {
   const int n = fentra_test::size();
   const mpi_counter::snapshot before;
-  // Every creation makes a window; with more ranks than cores every third case serves.
-  const int stride = fentra_test::oversubscribed() ? 3 : 1;
-  int index = 0;
   for (const shape_case& c : shape_cases()) {
-    if (c.problem.empty() || index++ % stride != 0) continue;
+    if (c.problem.empty()) continue;
     SCOPED_TRACE(describe(c));
     da<double> a;
     stderr_capture err;

@@ -107,7 +107,7 @@ TYPED_TEST(OwnRankTransfers, BlocksLandAsTheModelSaysWhereverTheirPartsAre) {
   MPI_Barrier(MPI_COMM_WORLD);
 
   std::mt19937 random(12345);  // the same sequence on every rank
-  const int steps = fentra_test::scaled_count(24);
+  const int steps = 24;
   for (int step = 0; step < steps; ++step) {
     std::vector<int> lower(3), upper(3);
     for (int d = 0; d < 3; ++d) {

@@ -90,7 +90,6 @@ std::vector<int> block_elements(const std::vector<int>& dims, const std::vector<
 }
 
 template <class T> void run_model(draws& d, int shapes, int steps) {
-  shapes = fentra_test::scaled_count(shapes);
   const int n = size();
   long tag = 1;
   for (int trial = 0; trial < shapes; ++trial) {
@@ -169,7 +168,6 @@ TEST(TransferModel, RandomRangesAndBlocksMatchASerialModel) {
   draws d(0x5EEDF00Dull);
   fentra_test::for_each_type(transfer_order{}, [&d](auto element) {
     using T = decltype(element);
-    if (!fentra_test::sweeps_type<T>()) return;
     SCOPED_TRACE(fentra_test::type_name<T>());
     run_model<T>(d, model_shapes<T>, model_steps<T>);
   });

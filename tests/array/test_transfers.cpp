@@ -138,7 +138,6 @@ std::vector<range> ranges_for(const std::vector<range>& layout, int size_without
 
 TYPED_TEST(Transfers, RangesGoToTheirOwnersOneEpochEachInRankOrder) {
   using T = TypeParam;
-  if (!fentra_test::sweeps_type<T>()) GTEST_SKIP() << "more ranks than cores: one type of each kind";
   const int n = size();
   for (const shape& s : range_shapes()) {
     SCOPED_TRACE(s.name);
@@ -176,7 +175,6 @@ TYPED_TEST(Transfers, RangesGoToTheirOwnersOneEpochEachInRankOrder) {
 
 TYPED_TEST(Transfers, BlockOfTheTenByFourExampleLandsOnItsSlabs) {
   using T = TypeParam;
-  if (!fentra_test::sweeps_type<T>()) GTEST_SKIP() << "more ranks than cores: one type of each kind";
   test_array<T> t({10, 4}, 0);
   t.seed(500);
   const std::vector<T> before = t.model;
@@ -217,7 +215,6 @@ TYPED_TEST(Transfers, BlockOfTheTenByFourExampleLandsOnItsSlabs) {
 
 TYPED_TEST(Transfers, OneDimensionalBlockWritesWhatTheRangeWrites) {
   using T = TypeParam;
-  if (!fentra_test::sweeps_type<T>()) GTEST_SKIP() << "more ranks than cores: one type of each kind";
   const int n = size();
   const std::vector<int> dims{2 * n + 3};
   test_array<T> by_block(dims, 0);
@@ -243,7 +240,6 @@ TYPED_TEST(Transfers, OneDimensionalBlockWritesWhatTheRangeWrites) {
 
 TYPED_TEST(Transfers, FillSetsEveryElementAndLeavesTheExtraSlabs) {
   using T = TypeParam;
-  if (!fentra_test::sweeps_type<T>()) GTEST_SKIP() << "more ranks than cores: one type of each kind";
   const int n = size();
   const T v = value_at<T>(4242);
   const std::vector<shape> shapes{{{2 * n + 1, 3}, 2, "(2n+1, 3) with 2 extra slabs"},

@@ -38,8 +38,6 @@ void expect_values(const Attribute& a, int n, const std::string& what) {
 template <class T>
 void check_value_constructor(T value, Attribute_Data_Type tag, int index) {
   std::vector<int> counts = {1, 2, 3, 4, 5, 11};
-  if (!std::is_same<T, double>::value && fentra_test::run_oversubscribed())
-    counts = {2, 2 * fentra_test::size() + 1};
   for (int n : counts) {
     SCOPED_TRACE("n=" + std::to_string(n) + " tag=" + std::to_string(tag));
     const mpi_counter::snapshot before;

@@ -244,15 +244,11 @@ void sweep(type_list<Ts...>, Seconds seconds) {
   (sweep_second<ByNumber, Ts>(seconds), ...);
 }
 
-// The result types do not depend on the rank count; with more ranks than cores, where every
-// array creation is slow, the sweeps are left to the runs that fit the machine.
 TEST(AttributeSum, EveryArrayPairGivesThePromotedType) {
-  if (fentra_test::oversubscribed()) GTEST_SKIP() << "more ranks than cores";
   sweep<false>(element_types{}, element_types{});
 }
 
 TEST(AttributeSum, EveryNumberPairGivesThePromotedType) {
-  if (fentra_test::oversubscribed()) GTEST_SKIP() << "more ranks than cores";
   sweep<true>(element_types{}, number_types{});
 }
 

@@ -139,7 +139,7 @@ TEST(RedshiftToDistance, CurvatureSignWithoutCurvatureGivesFlatDistances) {
   Attribute input = make_attribute(z);
   cosmology flat;
   ASSERT_EQ((1.0 - flat.omega_matter) - flat.omega_lambda, 0.0);
-  for (int sign : fentra_test::sweep_cases<int>({+1, -1}, 1)) {
+  for (int sign : {+1, -1}) {
     cosmology c = cosmology_with(flat.omega_matter, flat.omega_lambda, sign);
     for (int type : {2, 3}) {
       for (int h_units : {0, 1}) {
@@ -167,7 +167,7 @@ TEST(RedshiftToDistance, UnlistedTypesAndSignsFollowTheTable) {
                                  {5, +1, unscaled},      {-7, -1, unscaled}};
   const std::vector<double> z = {0.0, 0.4, 1.5};
   Attribute input = make_attribute(z);
-  for (const double omega_lambda : fentra_test::sweep_cases<double>({0.73, 0.8}, 1)) {  // flat, closed
+  for (const double omega_lambda : {0.73, 0.8}) {  // flat, closed
     for (const row& r : rows) {
       cosmology c = cosmology_with(0.27, omega_lambda, r.sign);
       const std::vector<double> v = distances(c, input, 0, 1);
@@ -267,7 +267,7 @@ TEST(RedshiftToDistance, FloatInputEqualsTheWidenedDoubles) {
   Attribute floats = make_attribute(narrow);
   Attribute doubles = make_attribute(wide);
   cosmology c = cosmology_with(0.3, 0.8, +1);
-  for (int type : fentra_test::sweep_cases<int>({0, 2, 3}, 1)) {
+  for (int type : {0, 2, 3}) {
     for (int h_units : {0, 1}) {
       fentra_test::stderr_capture messages;
       EXPECT_EQ(distances(c, floats, type, h_units), distances(c, doubles, type, h_units))

@@ -44,11 +44,7 @@ const model models[] = {{"flat", 0.27, 0.73, 0}, {"open", 0.3, 0.6, -1}, {"close
 const std::vector<double> ordinary = {0.0, 0.1, 0.5, 1.0, 2.0, 3.0};
 const std::vector<double> extremes = {1e162, DBL_MAX, 3e200, 1e300};
 
-// Models and extremes do not change with the rank count; with more ranks than cores a run
-// takes the flat model and the two ends of the extremes, at every position.
-std::vector<model> swept_models() {
-  return fentra_test::sweep_cases(std::vector<model>(std::begin(models), std::end(models)), 1);
-}
+std::vector<model> swept_models() { return std::vector<model>(std::begin(models), std::end(models)); }
 
 // The grid of such a catalogue runs from a = 0 (as good as) to 1.1, step h = 1.1e-3, a little
 // wider than the one of z in [0, 10] whose error bound is worked out for the reference
@@ -73,7 +69,7 @@ TEST(DistanceExtremes, OneHugeRedshiftLeavesTheOthersIntact) {
     std::vector<double> chi;
     for (double z : ordinary) chi.push_back(comoving(1.0 / (1.0 + z), om, ol));
     const double chi_total = comoving(0.0, om, ol);
-    for (double huge : fentra_test::sweep_cases(extremes, 2)) {
+    for (double huge : extremes) {
       // The extreme element first, in the middle and last, so that it sits on every rank.
       for (std::size_t at : {std::size_t{0}, ordinary.size() / 2, ordinary.size()}) {
         SCOPED_TRACE(std::string(m.name) + " z = " + std::to_string(huge) + " at " +

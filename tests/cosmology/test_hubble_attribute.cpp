@@ -25,7 +25,7 @@ TEST(HubbleAttribute, UniformInputsGiveTheKnownRates) {
     double a;
     double expected;
   };
-  for (const row r : fentra_test::sweep_cases<row>({row{1.0, 100.0}, row{0.5, 170.0}}, 1)) {
+  for (const row r : {row{1.0, 100.0}, row{0.5, 170.0}}) {
     cosmology c;
     Attribute a = make_attribute(std::vector<double>(9, r.a));
     Attribute h = c.hubble(a);
@@ -43,8 +43,7 @@ TEST(HubbleAttribute, MixedScaleFactorsMatchTheScalarRate) {
     double omega_lambda;
   };
   // Flat, one whose radicand turns negative for the smaller scale factors, and open.
-  for (const model m :
-       fentra_test::sweep_cases<model>({model{0.27, 0.73}, model{0.1, 2.0}, model{0.3, 0.6}}, 2)) {
+  for (const model m : {model{0.27, 0.73}, model{0.1, 2.0}, model{0.3, 0.6}}) {
     cosmology c;
     c.omega_matter = m.omega_matter;
     c.omega_lambda = m.omega_lambda;

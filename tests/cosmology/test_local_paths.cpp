@@ -191,12 +191,8 @@ TEST(LocalPaths, DistancesEqualTheSpecifiedArithmeticOnEveryLayout) {
     double omega_m, omega_l;
     int sign;
   };
-  // The path taken depends on the layout, not on the model: with more ranks than cores
-  // (every creation is slow then) the flat model alone; the runs that fit the cores check all.
-  const std::vector<model_case> models = fentra_test::sweep_cases(
-      std::vector<model_case>{{"flat", 0.27, 0.73, 0}, {"closed", 0.3, 0.8, 1},
-                              {"open", 0.3, 0.6, -1}},
-      1);
+  const std::vector<model_case> models = {
+      {"flat", 0.27, 0.73, 0}, {"closed", 0.3, 0.8, 1}, {"open", 0.3, 0.6, -1}};
   const mpi_counter::snapshot before;
   for (const layout_case& l : layouts()) {
     for (int n : counts()) {

@@ -91,17 +91,13 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 const std::vector<double> probe = {-0.3, -1e-7, 0.0, 1e-6, 0.01, 0.5, 2.0, 40.0, 1100.0};
 
 TEST(PreciseProperties, EachElementDependsOnlyOnItsOwnRedshift) {
-  // The flat model alone when the ranks outnumber the cores (every creation is slow then);
-  // the runs that fit the cores check all three.
-  for (cosmology c : fentra_test::sweep_cases(
-           std::vector<cosmology>{cosmology_with(0.27, 0.73, 0), cosmology_with(0.3, 0.6, -1), cosmology_with(0.3, 0.8, +1)}, 1)) {
+  for (cosmology c : {cosmology_with(0.27, 0.73, 0), cosmology_with(0.3, 0.6, -1),
+                      cosmology_with(0.3, 0.8, +1)}) {
     for (const operation& op : operations()) {
       const std::vector<double> alone = run_on_all_ranks(op, c, probe);
       // Each probe in a catalogue that spans far more, at another position, between
       // invalid values; and the whole catalogue with this rank alone holding it.
-      std::vector<std::size_t> positions(probe.size());
-      for (std::size_t i = 0; i < probe.size(); ++i) positions[i] = i;
-      for (std::size_t i : fentra_test::sweep_cases(positions, 4)) {
+      for (std::size_t i = 0; i < probe.size(); ++i) {
         const std::vector<double> mixed = {5000.0, nan_value, -0.99, probe[i], 1e-12, inf, 3.0};
         const std::vector<double> in_mixed = run_on_all_ranks(op, c, mixed);
         EXPECT_TRUE(same_bits(in_mixed[3], alone[i]))

@@ -39,13 +39,7 @@ struct model {
 };
 const model models[] = {{"flat", 0.27, 0.73, 0}, {"open", 0.3, 0.6, -1}, {"closed", 0.3, 0.8, +1}};
 
-// The values do not change with the rank count; with more ranks than cores a run takes the
-// open model (hyperbolic transverse form), the others run where the ranks fit the cores.
-std::vector<model> swept_models() {
-  std::vector<model> all(std::begin(models), std::end(models));
-  std::swap(all[0], all[1]);
-  return fentra_test::sweep_cases(all, 1);
-}
+std::vector<model> swept_models() { return std::vector<model>(std::begin(models), std::end(models)); }
 
 std::vector<double> redshifts() {
   std::vector<double> z;

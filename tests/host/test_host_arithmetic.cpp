@@ -74,8 +74,6 @@ const std::vector<operation>& operations() {
 template <class T>
 std::vector<std::vector<int>> shapes() {
   const int ranks = fentra_test::size();
-  if (!std::is_same<T, double>::value && fentra_test::run_oversubscribed())
-    return {{1}, {ranks + 1, 2}};
   return {{1}, {5}, {2 * ranks + 1}, {ranks + 1, 2}};
 }
 
@@ -83,7 +81,6 @@ std::vector<std::vector<int>> shapes() {
 // result holds R elements.
 template <class T, class R, class F>
 void check_element_wise(Attribute_Data_Type result_tag, int result_index, F f) {
-  if (!fentra_test::sweeps_type<T>()) return;  // more ranks than cores: one type of each kind
   for (const std::vector<int>& dims : shapes<T>()) {
     const int n = product(dims);
     Attribute a = shaped_attribute<T>(dims, f);
@@ -125,7 +122,6 @@ TEST(HostArithmetic, DoubleOperandsGiveDoubles) {
 }
 
 TEST(HostArithmetic, FloatOperandsStayFloat) {
-  if (!fentra_test::sweeps_type<float>()) GTEST_SKIP() << "more ranks than cores: one type of each kind";
   check_element_wise<float, float>(TYPE_FLOAT, 1, [](int g) { return 1.0f + 0.25f * g; });
 }
 
@@ -148,7 +144,6 @@ TEST(HostArithmetic, ResultsLiveOnTheOperandsCommunicator) {
 
 template <class T>
 void check_unsupported(const T& element) {
-  if (!fentra_test::sweeps_type<T>()) return;  // more ranks than cores: one type of each kind
   const std::vector<int> dims = {fentra_test::size() + 1, 2};
   const int n = product(dims);
   Attribute a = shaped_attribute<T>(dims, [&element](int) { return element; });

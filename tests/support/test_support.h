@@ -4,7 +4,6 @@
 // Small helpers shared by the MPI tests.
 #include <gtest/gtest.h>
 #include <mpi.h>
-#include <sched.h>
 
 #include <iostream>
 #include <sstream>
@@ -27,47 +26,6 @@ inline int size() {
   int s = 0;
   MPI_Comm_size(MPI_COMM_WORLD, &s);
   return s;
-}
-
-// True when the job has more ranks than this process may run on cores. MPI stacks that
-// spin while they wait make every step of such a run far slower, so long randomized runs
-// scale their step counts with scaled_count.
-inline bool oversubscribed() {
-  cpu_set_t cpus;
-  CPU_ZERO(&cpus);
-  const int cores = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-  int any = size() > cores;
-  MPI_Allreduce(MPI_IN_PLACE, &any, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);  // same on every rank
-  return any != 0;
-}
-
-inline int scaled_count(int count) { return oversubscribed() ? (count + 7) / 8 : count; }
-
-// The same answer for the whole run, asked once (collectively, by every rank alike).
-inline bool run_oversubscribed() {
-  static const bool answer = oversubscribed();
-  return answer;
-}
-
-// Sweeps over the seven element types: with more ranks than cores every window creation is
-// slow, and such a run takes one type of each kind, an 8-byte predefined type (double), the
-// 1-byte one (char) and a composite one (Vector3); runs that fit the cores take all seven.
-template <class T>
-constexpr bool representative_type = std::is_same<T, double>::value ||
-                                     std::is_same<T, char>::value ||
-                                     std::is_same<T, Vector3>::value;
-template <class T>
-bool sweeps_type() {
-  return representative_type<T> || !run_oversubscribed();
-}
-
-// A sweep over cases whose results do not depend on the rank count: all of them, or the
-// first `keep` when the ranks outnumber the cores (every collective creation is slow then).
-// The runs that fit the cores check every case.
-template <class T>
-std::vector<T> sweep_cases(std::vector<T> cases, std::size_t keep) {
-  if (run_oversubscribed() && cases.size() > keep) cases.resize(keep);
-  return cases;
 }
 
 // Captures what the library writes to std::cerr while it lives.
