@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
   MPI_Comm_rank(MPI_COMM_WORLD, &rank);
   MPI_Comm_size(MPI_COMM_WORLD, &ranks);
   silence_hdf5_errors();
-  bench_arguments arguments(argc, argv, 3, 5, "catalogue_io_floor INPUT DATASET OUTPUT [COPIES] [BLOCK_ROWS]");
+  bench_arguments arguments(argc, argv, 3, 5,
+                            "catalogue_io_floor INPUT DATASET OUTPUT [COPIES] [BLOCK_ROWS]");
   const int copies = static_cast<int>(arguments.count(4, 1, 1, max_copies));
   const std::int64_t block_rows = arguments.count(5, default_block_rows, 1, max_block_rows);
   int status = bench_usage_status;

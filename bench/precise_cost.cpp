@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
   FENTRA_COMM = MPI_COMM_WORLD;
   int ranks = 1;
   MPI_Comm_size(FENTRA_COMM, &ranks);
-  bench_arguments arguments(argc, argv, 0, 2, "bench_precise_cost [elements_per_rank] [repetitions]");
+  bench_arguments arguments(argc, argv, 0, 2,
+                            "bench_precise_cost [elements_per_rank] [repetitions]");
   const std::int64_t per_rank = arguments.count(1, 4000000, 1, max_elements / ranks);
   const int repetitions = static_cast<int>(arguments.count(2, 5, 1, 1000));
   if (!arguments.ok()) {

@@ -8,9 +8,10 @@ same laid-out data, and against astropy, measured in this run.
 elements is the total over all ranks (default 10^7), split evenly. For each method the
 Python figure is the whole call (argument checks, the conversion of each rank's part in
 place, the result array); the C++ figure is the library's attribute call alone on the same
-elements already laid out in a distributed array (window memory in and out). Each figure is the best of `repeats`
-runs. astropy runs on rank 0 alone, on the same rank's share of the elements. The
-machine may be shared: compare the ratios, which are measured side by side.
+elements already laid out in a distributed array (window memory in and out). Each figure
+is the best of `repeats` runs. astropy runs on rank 0 alone, on the same rank's share of
+the elements. The machine may be shared: compare the ratios, which are measured side by
+side.
 """
 
 import sys

@@ -239,7 +239,8 @@ void convert_own_storage(const distance_request& q, const da<Z>& in, da<double>&
                          index_range range) {
   const int n = std::max(range.count(), 0);
   if (n == 0) {
-    convert_redshifts(q, in.da_data, out.da_data, std::size_t(0));  // still joins a collective reduction
+    // No elements, but the rank still joins the collective reduction.
+    convert_redshifts(q, in.da_data, out.da_data, std::size_t(0));
     return;
   }
   const own_storage<Z> source(in);

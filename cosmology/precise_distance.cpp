@@ -138,9 +138,10 @@ void with_redshift_conversion(const cosmology& c, int h_units, bool readable, Ru
 Attribute* cosmology::redshift_to_distance_precise(Attribute& z, int distance_type, int h_units) {
   Attribute* result = new Attribute(unfilled_result(attribute_size(z)));
   const bool readable = precise_elements::readable(z, forward_name, "distances");
-  with_distance_conversion(*this, distance_type, h_units, readable, [&](bool computes, auto convert) {
-    precise_elements::convert_and_wait(z, *result, computes, convert);
-  });
+  with_distance_conversion(*this, distance_type, h_units, readable,
+                           [&](bool computes, auto convert) {
+                             precise_elements::convert_and_wait(z, *result, computes, convert);
+                           });
   return result;
 }
 

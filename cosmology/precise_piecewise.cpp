@@ -104,7 +104,8 @@ void piecewise_polynomial::at_each(const int* cell, const double* t, double* val
                                    int n) const {
   static const bool has_avx512 = __builtin_cpu_supports("avx512f");
   int i = 0;
-  if (has_avx512 && !by_power_.empty()) i = at_each_in_registers(by_power_.data(), cell, t, values, n);
+  if (has_avx512 && !by_power_.empty())
+    i = at_each_in_registers(by_power_.data(), cell, t, values, n);
   for (; i < n; ++i) values[i] = at(cell[i], t[i]);
 }
 

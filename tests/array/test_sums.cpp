@@ -263,7 +263,8 @@ template <class... Ts> void every_pair(const std::vector<int>& dims, type_list<T
 // (n + 2, 3) gives every rank slabs; (2, 2) leaves ranks 2 and up without any.
 // (n - 2, 3) leaves the last two ranks without slabs.
 TEST(Sums, EveryPairOfElementTypesInBothForms) {
-  const std::vector<std::vector<int>> shapes = {{size() + 2, 3}, {2, 2}, {std::max(2, size() - 2), 3}};
+  const std::vector<std::vector<int>> shapes = {
+      {size() + 2, 3}, {2, 2}, {std::max(2, size() - 2), 3}};
   for (const std::vector<int>& dims : shapes) {
     SCOPED_TRACE("dims (" + std::to_string(dims[0]) + ", " + std::to_string(dims[1]) + ")");
     every_pair(dims, element_types{});

@@ -44,7 +44,9 @@ const model models[] = {{"flat", 0.27, 0.73, 0}, {"open", 0.3, 0.6, -1}, {"close
 const std::vector<double> ordinary = {0.0, 0.1, 0.5, 1.0, 2.0, 3.0};
 const std::vector<double> extremes = {1e162, DBL_MAX, 3e200, 1e300};
 
-std::vector<model> swept_models() { return std::vector<model>(std::begin(models), std::end(models)); }
+std::vector<model> swept_models() {
+  return std::vector<model>(std::begin(models), std::end(models));
+}
 
 // The grid of such a catalogue runs from a = 0 (as good as) to 1.1, step h = 1.1e-3, a little
 // wider than the one of z in [0, 10] whose error bound is worked out for the reference

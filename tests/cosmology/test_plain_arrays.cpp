@@ -93,8 +93,10 @@ struct model_case {
   int sign;
 };
 // The last one is a model the precise forms do not take: NaN and a message in both forms.
-const model_case models[] = {
-    {"flat", 0.27, 0.73, 0}, {"closed", 0.3, 0.8, 1}, {"open", 0.3, 0.6, -1}, {"empty", 0.0, 0.5, 0}};
+const model_case models[] = {{"flat", 0.27, 0.73, 0},
+                             {"closed", 0.3, 0.8, 1},
+                             {"open", 0.3, 0.6, -1},
+                             {"empty", 0.0, 0.5, 0}};
 
 struct input_case {
   const char* name;

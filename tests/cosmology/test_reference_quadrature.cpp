@@ -39,7 +39,9 @@ struct model {
 };
 const model models[] = {{"flat", 0.27, 0.73, 0}, {"open", 0.3, 0.6, -1}, {"closed", 0.3, 0.8, +1}};
 
-std::vector<model> swept_models() { return std::vector<model>(std::begin(models), std::end(models)); }
+std::vector<model> swept_models() {
+  return std::vector<model>(std::begin(models), std::end(models));
+}
 
 std::vector<double> redshifts() {
   std::vector<double> z;
