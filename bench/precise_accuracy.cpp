@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/arguments.h"
 #include "tests/support/cosmology_reference.h"
 
 namespace {
@@ -52,10 +53,11 @@ int main(int argc, char** argv) {
   FENTRA_COMM = MPI_COMM_WORLD;
   int ranks = 1;
   MPI_Comm_size(FENTRA_COMM, &ranks);
-  if (ranks != 1) {
-    std::fprintf(stderr, "bench_precise_accuracy runs on one rank\n");
+  const bench_arguments arguments(argc, argv, 0, 1, "bench_precise_accuracy [CSV]");
+  if (ranks != 1) std::fprintf(stderr, "bench_precise_accuracy runs on one rank\n");
+  if (ranks != 1 || !arguments.ok()) {
     MPI_Finalize();
-    return 2;
+    return bench_usage_status;
   }
   const char* path = argc > 1 ? argv[1] : "precise_accuracy.csv";
   std::vector<double> z;

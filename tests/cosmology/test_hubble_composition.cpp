@@ -13,6 +13,7 @@
 #include "framework/attribute/attribute_sum.h"
 #include "host/attribute_arithmetic.h"
 #include "tests/support/attribute_io.h"
+#include "tests/support/bits.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -44,11 +45,6 @@ std::vector<T> scale_factors(int n) {
   return a;
 }
 
-template <class T>
-bool same_bits(T x, T y) {
-  return (std::isnan(x) && std::isnan(y)) || std::memcmp(&x, &y, sizeof x) == 0;
-}
-
 // Every element of the two results, read by the type they hold, bit for bit.
 template <class R>
 int differing_elements(const Attribute& got, const Attribute& want) {
@@ -56,7 +52,7 @@ int differing_elements(const Attribute& got, const Attribute& want) {
   const std::vector<R> w = read_all<R>(want);
   EXPECT_EQ(g.size(), w.size());
   int wrong = 0;
-  for (std::size_t i = 0; i < g.size() && i < w.size(); ++i) wrong += !same_bits(g[i], w[i]);
+  for (std::size_t i = 0; i < g.size() && i < w.size(); ++i) wrong += !fentra_test::same_bits(g[i], w[i]);
   return wrong;
 }
 

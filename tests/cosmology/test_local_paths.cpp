@@ -17,6 +17,7 @@
 #include "cosmology/cosmology.h"
 #include "framework/attribute/attribute_queries.h"
 #include "tests/support/attribute_io.h"
+#include "tests/support/cosmology_models.h"
 #include "tests/support/input_layouts.h"
 #include "tests/support/test_support.h"
 
@@ -186,12 +187,7 @@ void run_layout(const layout_case& l, int n, const std::vector<double>& z,
 }
 
 TEST(LocalPaths, DistancesEqualTheSpecifiedArithmeticOnEveryLayout) {
-  struct model_case {
-    const char* name;
-    double omega_m, omega_l;
-    int sign;
-  };
-  const std::vector<model_case> models = {
+  const std::vector<fentra_test::named_model> models = {
       {"flat", 0.27, 0.73, 0}, {"closed", 0.3, 0.8, 1}, {"open", 0.3, 0.6, -1}};
   const mpi_counter::snapshot before;
   for (const layout_case& l : layouts()) {
@@ -199,11 +195,8 @@ TEST(LocalPaths, DistancesEqualTheSpecifiedArithmeticOnEveryLayout) {
       for (bool invalid : {false, true}) {
         const std::vector<double> z = redshifts(n + (l.columns > 0 ? n % 2 : 0), invalid);
         const int count = static_cast<int>(z.size());
-        for (const model_case& m : models) {
-          cosmology c;
-          c.omega_matter = m.omega_m;
-          c.omega_lambda = m.omega_l;
-          c.curvature_sign = m.sign;
+        for (const fentra_test::named_model& m : models) {
+          cosmology c = m.model();
           for (int type = 0; type <= 3; ++type) {
             const int h_units = type % 2;
             const std::string what = l.name + ", " + std::to_string(count) + " elements" +

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cosmology/precise_piecewise.h"
+#include "tests/support/bits.h"
 
 namespace {
 
@@ -34,8 +35,6 @@ std::vector<double> points(double lower, double upper, int n) {
   return x;
 }
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 TEST(PiecewisePolynomial, ChunkEvaluationMatchesPointEvaluationBitForBit) {
   const double lower = 0.25, upper = 1.0;
   // A tolerance no fit meets, so the fit takes exactly max_cells cells.
@@ -50,7 +49,7 @@ TEST(PiecewisePolynomial, ChunkEvaluationMatchesPointEvaluationBitForBit) {
       for (int i = 0; i < n; ++i) p.place(x[i], cell[i], t[i]);
       p.at_each(cell.data(), t.data(), values.data(), n);
       for (int i = 0; i < n; ++i)
-        EXPECT_TRUE(same_bits(values[i], p.at(cell[i], t[i])))
+        EXPECT_TRUE(fentra_test::identical_bits(values[i], p.at(cell[i], t[i])))
             << c.name << ", n = " << n << ", x = " << x[i] << ": " << values[i] << " against "
             << p.at(cell[i], t[i]);
     }

@@ -17,6 +17,7 @@
 #include "cosmology/precise_arrays.h"
 #include "cosmology/table_arrays.h"
 #include "tests/support/attribute_io.h"
+#include "tests/support/bits.h"
 #include "tests/support/cosmology_models.h"
 #include "tests/support/test_support.h"
 
@@ -35,11 +36,7 @@ struct form_case {
   plain_form on_memory;
 };
 
-Attribute taken(Attribute* result) {
-  Attribute value(std::move(*result));
-  delete result;
-  return value;
-}
+using fentra_test::taken;
 
 std::vector<form_case> forms() {
   std::vector<form_case> f;
@@ -87,13 +84,8 @@ std::vector<form_case> forms() {
   return f;
 }
 
-struct model_case {
-  const char* name;
-  double omega_m, omega_l;
-  int sign;
-};
 // The last one is a model the precise forms do not take: NaN and a message in both forms.
-const model_case models[] = {{"flat", 0.27, 0.73, 0},
+const fentra_test::named_model models[] = {{"flat", 0.27, 0.73, 0},
                              {"closed", 0.3, 0.8, 1},
                              {"open", 0.3, 0.6, -1},
                              {"empty", 0.0, 0.5, 0}};
@@ -160,13 +152,11 @@ std::vector<double> by_parts(const form_case& f, const cosmology& c,
   return all;
 }
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 TEST(PlainArrays, PartsGiveTheAttributeFormsResultsBitForBit) {
   const mpi_counter::snapshot before;
   for (const form_case& f : forms()) {
-    for (const model_case& m : models) {
-      cosmology c = fentra_test::cosmology_with(m.omega_m, m.omega_l, m.sign);
+    for (const fentra_test::named_model& m : models) {
+      cosmology c = m.model();
       for (const input_case& in : input_cases) {
         const std::vector<double> values = inputs(in, f.input_scale);
         const int n = static_cast<int>(values.size());
@@ -175,7 +165,7 @@ TEST(PlainArrays, PartsGiveTheAttributeFormsResultsBitForBit) {
         const std::vector<double> got = by_parts(f, c, values);
         int differing = 0;
         for (int i = 0; i < n; ++i)
-          if (!same_bits(got[i], want[i]) && differing++ < 3)
+          if (!fentra_test::identical_bits(got[i], want[i]) && differing++ < 3)
             ADD_FAILURE() << f.name << ", " << m.name << " model, " << in.name << ": element "
                           << i << " (" << values[i] << ") gives " << got[i] << " against "
                           << want[i];

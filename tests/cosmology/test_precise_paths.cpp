@@ -14,6 +14,7 @@
 
 #include "cosmology/cosmology.h"
 #include "tests/support/attribute_io.h"
+#include "tests/support/cosmology_models.h"
 #include "tests/support/input_layouts.h"
 #include "tests/support/test_support.h"
 
@@ -28,11 +29,7 @@ struct operation {
   std::function<Attribute(cosmology&, Attribute&)> run;
 };
 
-Attribute taken(Attribute* result) {
-  Attribute value(std::move(*result));
-  delete result;
-  return value;
-}
+using fentra_test::taken;
 
 std::vector<operation> operations() {
   std::vector<operation> ops;
@@ -54,12 +51,7 @@ std::vector<operation> operations() {
   return ops;
 }
 
-struct model_case {
-  const char* name;
-  double omega_m, omega_l;
-  int sign;
-};
-const model_case models[] = {{"flat", 0.27, 0.73, 0}, {"closed", 0.3, 0.8, 1},
+const fentra_test::named_model models[] = {{"flat", 0.27, 0.73, 0}, {"closed", 0.3, 0.8, 1},
                              {"open", 0.3, 0.6, -1}};
 
 // Values over [0, 8 scale), blueshifts, z = 0 and the invalid ones, spread over the ranks.
@@ -125,11 +117,8 @@ template <class T>
 void expect_every_path_alike(const char* type_name) {
   const mpi_counter::snapshot before;
   for (const operation& op : operations()) {
-    for (const model_case& m : models) {
-      cosmology c;
-      c.omega_matter = m.omega_m;
-      c.omega_lambda = m.omega_l;
-      c.curvature_sign = m.sign;
+    for (const fentra_test::named_model& m : models) {
+      cosmology c = m.model();
       for (int n : counts()) {
         std::vector<double> values = inputs(n, op.input_scale);
         for (double& v : values) v = static_cast<double>(static_cast<T>(v));

@@ -13,6 +13,7 @@
 #include "framework/attribute/attribute_queries.h"
 #include "framework/attribute/list.h"
 #include "tests/support/attribute_io.h"
+#include "tests/support/bits.h"
 #include "tests/support/test_support.h"
 #include "tests/support/cosmology_models.h"
 
@@ -85,7 +86,7 @@ std::vector<double> run_on_this_rank_alone(const operation& op, cosmology& c, st
   return out;
 }
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using fentra_test::identical_bits;
 
 // Blueshifts, tiny and ordinary redshifts, high redshifts.
 const std::vector<double> probe = {-0.3, -1e-7, 0.0, 1e-6, 0.01, 0.5, 2.0, 40.0, 1100.0};
@@ -100,12 +101,12 @@ TEST(PreciseProperties, EachElementDependsOnlyOnItsOwnRedshift) {
       for (std::size_t i = 0; i < probe.size(); ++i) {
         const std::vector<double> mixed = {5000.0, nan_value, -0.99, probe[i], 1e-12, inf, 3.0};
         const std::vector<double> in_mixed = run_on_all_ranks(op, c, mixed);
-        EXPECT_TRUE(same_bits(in_mixed[3], alone[i]))
+        EXPECT_TRUE(identical_bits(in_mixed[3], alone[i]))
             << op.name << " z " << probe[i] << ": " << in_mixed[3] << " vs " << alone[i];
       }
       const std::vector<double> single_rank = run_on_this_rank_alone(op, c, probe);
       for (std::size_t i = 0; i < probe.size(); ++i)
-        EXPECT_TRUE(same_bits(single_rank[i], alone[i])) << op.name << " z " << probe[i] << " on "
+        EXPECT_TRUE(identical_bits(single_rank[i], alone[i])) << op.name << " z " << probe[i] << " on "
                                                          << fentra_test::size() << " ranks";
     }
   }
@@ -185,7 +186,7 @@ TEST(PreciseProperties, FloatInputEqualsItsWideningToDouble) {
     EXPECT_EQ(messages.text(), "") << op.name;
     const std::vector<double> from_double = run_on_all_ranks(op, c, wide);
     for (std::size_t i = 0; i < wide.size(); ++i)
-      EXPECT_TRUE(same_bits(from_float[i], from_double[i])) << op.name << " z " << wide[i];
+      EXPECT_TRUE(identical_bits(from_float[i], from_double[i])) << op.name << " z " << wide[i];
   }
 }
 
@@ -283,7 +284,7 @@ TEST(PreciseProperties, ResultsFollowTheParametersOfEachCall) {
     const std::vector<double> again = run_on_all_ranks(op, c, z);
     for (std::size_t i = 0; i < z.size(); ++i) {
       EXPECT_NE(other[i], first[i]) << op.name;
-      EXPECT_TRUE(same_bits(again[i], first[i])) << op.name;
+      EXPECT_TRUE(identical_bits(again[i], first[i])) << op.name;
     }
   }
   // h scales the distances in Mpc and nothing else.

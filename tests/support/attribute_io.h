@@ -65,6 +65,13 @@ Attribute make_attribute(const std::vector<T>& values, const std::string& name =
   return a;
 }
 
+// The attribute a library call handed over by pointer, taken over by value.
+inline Attribute taken(Attribute* result) {
+  Attribute value(std::move(*result));
+  delete result;
+  return value;
+}
+
 // Every element of a 1-D attribute, on every rank: each rank reads its own range, then
 // the ranges are gathered.
 template <class T>

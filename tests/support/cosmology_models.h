@@ -14,6 +14,14 @@ inline cosmology cosmology_with(double omega_matter, double omega_lambda, int cu
   return c;
 }
 
+// A model as the suites' tables name it.
+struct named_model {
+  const char* name;
+  double omega_matter, omega_lambda;
+  int curvature_sign;
+  cosmology model() const { return cosmology_with(omega_matter, omega_lambda, curvature_sign); }
+};
+
 }  // namespace fentra_test
 
 #endif

@@ -12,14 +12,10 @@
 #include <vector>
 
 #include "framework/attribute/attribute.h"
+#include "tests/support/bits.h"
 #include "tests/support/test_support.h"
 
 namespace fentra_test {
-
-inline bool same_bits(double a, double b) {
-  if (std::isnan(a) && std::isnan(b)) return true;
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 inline void expect_same_bits(const std::vector<double>& got, const std::vector<double>& want,
                              const std::string& what) {
