@@ -187,6 +187,9 @@ TEST(AttributeAssignment, IsADeepCopy) {
     EXPECT_EQ(target.context, source_context);
     EXPECT_EQ(before.windows_added(), 2);
 
+    // Assignment copies each rank's part locally: every rank must have copied before
+    // another rank may write into its part.
+    MPI_Barrier(MPI_COMM_WORLD);
     if (fentra_test::rank() == fentra_test::size() - 1) {
       std::vector<double> values(n, -1.0);
       target.put<double>(0, n - 1, values.data());
