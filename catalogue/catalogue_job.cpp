@@ -78,18 +78,28 @@ outcome describe_run(hdf5_output& output, const catalogue_options& options,
   return outcome::success();
 }
 
-// Rows of one library attribute. A step's block is converted in slices of this many rows:
-// work arrays this small are reused from the heap and stay in cache, where arrays of a
-// whole block would be fresh pages at every call.
+// Rows of one library attribute. Quantities that need attributes convert a step's block in
+// slices of this many rows: work arrays this small are reused from the heap and stay in
+// cache, where arrays of a whole block would be fresh pages at every call.
 constexpr int slice_rows = 1 << 16;
 
-// The quantities for rows [0, count) of a block, slice by slice.
+// The quantities for rows [0, count) of a block: those that convert from plain memory in
+// one call each, the others slice by slice.
 void convert_block(const catalogue_options& options, quantity_converter& converter,
                    const double* redshifts, int count, std::vector<std::vector<double>>& values) {
+  std::vector<std::size_t> sliced;
+  for (std::size_t q = 0; q < options.quantities.size(); ++q) {
+    if (converter.converts_rows(options.quantities[q]))
+      converter.convert_rows(options.quantities[q], redshifts, static_cast<std::size_t>(count),
+                             values[q].data());
+    else
+      sliced.push_back(q);
+  }
+  if (sliced.empty()) return;
   for (int first = 0; first < count; first += slice_rows) {
     const int rows = std::min(slice_rows, count - first);
     Attribute slice = converter.block_of(redshifts + first, rows);
-    for (std::size_t q = 0; q < options.quantities.size(); ++q)
+    for (const std::size_t q : sliced)
       converter.convert(options.quantities[q], slice, redshifts + first, rows,
                         values[q].data() + first);
   }

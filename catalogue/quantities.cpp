@@ -30,20 +30,18 @@ Attribute quantity_converter::block_of(const double* redshifts, int count) const
 
 void quantity_converter::convert(quantity q, Attribute& block, const double* redshifts,
                                  int count, double* out) {
-  Attribute result;
-  if (q == quantity::hubble)
-    result = hubble(redshifts, count);
-  else if (options_.method == conversion_method::precise)
-    result = precise(q, block);
-  else
-    result = table(q, block);
+  Attribute result = q == quantity::hubble ? hubble(redshifts, count) : table(q, block);
   result.get<double>(0, count - 1, out);
   if (q == quantity::growth && options_.method == conversion_method::table &&
       options_.normalisation == growth_normalisation::today) {
     const double today = table_growth_today();
     for (int i = 0; i < count; ++i) out[i] /= today;
   }
-  for (int i = 0; i < count; ++i)
+  blank_invalid_rows(redshifts, static_cast<std::size_t>(count), out);
+}
+
+void blank_invalid_rows(const double* redshifts, std::size_t count, double* out) {
+  for (std::size_t i = 0; i < count; ++i)
     if (!valid_redshift(redshifts[i])) out[i] = NAN;
 }
 

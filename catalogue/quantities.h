@@ -2,6 +2,7 @@
 #define FENTRA_CATALOGUE_QUANTITIES_H
 
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -12,9 +13,14 @@
 // A redshift with a finite, positive scale factor; the others give NaN rows.
 inline bool valid_redshift(double z) { return std::isfinite(z) && z > -1.0; }
 
-// Converts blocks of redshifts through the library's own Attribute operations. Blocks are
-// attributes on FENTRA_COMM, which the tool sets to MPI_COMM_SELF: each rank converts its
-// own rows with no communication, and a block of one rank never meets another rank's.
+// Sets out[i] to NaN wherever redshifts[i] is not valid.
+void blank_invalid_rows(const double* redshifts, std::size_t count, double* out);
+
+// Converts blocks of redshifts through the library's own operations. The precise
+// distances and growth read and write the block's memory directly (no attribute, no MPI
+// call). The others go through attributes on FENTRA_COMM, which the tool sets to
+// MPI_COMM_SELF: each rank converts its own rows with no communication, and a block of one
+// rank never meets another rank's.
 class quantity_converter {
  public:
   explicit quantity_converter(const catalogue_options& options);
@@ -27,8 +33,17 @@ class quantity_converter {
   // The block attribute of `count` redshifts (count >= 1), with the range rows after them.
   Attribute block_of(const double* redshifts, int count) const;
 
-  // The quantity for the first `count` rows of a block into out[0 .. count-1]; rows with
-  // an invalid redshift are NaN whatever the library gives for them.
+  // Whether q is converted from plain memory (convert_rows) rather than from a block
+  // attribute (convert).
+  bool converts_rows(quantity q) const;
+
+  // The quantity for redshifts[0 .. count-1] into out[0 .. count-1], for a quantity that
+  // converts_rows; rows with an invalid redshift are NaN.
+  void convert_rows(quantity q, const double* redshifts, std::size_t count, double* out) const;
+
+  // The quantity for the first `count` rows of a block into out[0 .. count-1], for a
+  // quantity that does not convert_rows; rows with an invalid redshift are NaN whatever the
+  // library gives for them.
   void convert(quantity q, Attribute& block, const double* redshifts, int count, double* out);
 
   // The speed of light (km/s) of the chosen method.
@@ -37,7 +52,6 @@ class quantity_converter {
   const cosmology& model() const { return model_; }
 
  private:
-  Attribute precise(quantity q, Attribute& block);
   Attribute table(quantity q, Attribute& block);
   Attribute hubble(const double* redshifts, int count);
   double table_growth_today();
