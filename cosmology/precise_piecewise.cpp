@@ -3,6 +3,11 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "framework/report.h"
 
 namespace {
 
@@ -43,16 +48,18 @@ std::array<double, piecewise_polynomial::terms> monomial_interpolant(
   return result;
 }
 
-// at_each's AVX-512 part: the points in whole groups of eight, with the coefficients
-// by_power (register_cells per power) in registers; returns how many points it did.
-// Multiplications and additions apart, as in at(): no fused multiply-add.
+// The register path evaluates the points in whole groups of eight, with the coefficients
+// by power (register_cells per power) in registers, and returns how many points it did.
+// Multiplications and additions apart, as in at(): no fused multiply-add. (An AVX2 form,
+// four permutations and three blends per power, was slower than the per-point loop.)
+constexpr int terms = piecewise_polynomial::terms;
+constexpr int degree = piecewise_polynomial::degree;
+constexpr int stride = piecewise_polynomial::register_cells;
+static_assert(stride == 16, "two registers of eight doubles per power");
+
 __attribute__((target("avx512f")))
-int at_each_in_registers(const double* by_power, const int* cell, const double* t,
-                         double* values, int n) {
-  constexpr int terms = piecewise_polynomial::terms;
-  constexpr int degree = piecewise_polynomial::degree;
-  constexpr int stride = piecewise_polynomial::register_cells;
-  static_assert(stride == 16, "two registers of eight doubles per power");
+int at_each_avx512(const double* by_power, const int* cell, const double* t, double* values,
+                   int n) {
   __m512d low[terms], high[terms];  // cells 0-7 and 8-15 of each power
   for (int k = 0; k < terms; ++k) {
     low[k] = _mm512_loadu_pd(by_power + k * stride);
@@ -70,6 +77,26 @@ int at_each_in_registers(const double* by_power, const int* cell, const double* 
     _mm512_storeu_pd(values + i, sum);
   }
   return i;
+}
+
+using evaluation_path = piecewise_polynomial::evaluation_path;
+
+constexpr evaluation_path all_paths[] = {evaluation_path::per_point, evaluation_path::avx512};
+
+evaluation_path path_from_environment() {
+  evaluation_path fastest = evaluation_path::per_point;
+  for (evaluation_path p : all_paths)
+    if (piecewise_polynomial::processor_has(p)) fastest = p;
+  const char* asked = std::getenv("FENTRA_EVALUATION_PATH");
+  if (asked == nullptr || *asked == '\0') return fastest;
+  for (evaluation_path p : all_paths)
+    if (std::strcmp(asked, piecewise_polynomial::name_of(p)) == 0 &&
+        piecewise_polynomial::processor_has(p))
+      return p;
+  fentra_report(std::string("WARNING in fentracosmology: FENTRA_EVALUATION_PATH=") + asked +
+                " is not a path of this processor (per_point, avx512); using " +
+                piecewise_polynomial::name_of(fastest));
+  return fastest;
 }
 
 }  // namespace
@@ -100,12 +127,30 @@ piecewise_polynomial piecewise_polynomial::fit_cells(const function& f, double l
   return p;
 }
 
-void piecewise_polynomial::at_each(const int* cell, const double* t, double* values,
-                                   int n) const {
-  static const bool has_avx512 = __builtin_cpu_supports("avx512f");
+bool piecewise_polynomial::processor_has(evaluation_path path) {
+  switch (path) {
+    case evaluation_path::avx512: return __builtin_cpu_supports("avx512f");
+    default: return true;
+  }
+}
+
+piecewise_polynomial::evaluation_path piecewise_polynomial::chosen_path() {
+  static const evaluation_path chosen = path_from_environment();
+  return chosen;
+}
+
+const char* piecewise_polynomial::name_of(evaluation_path path) {
+  switch (path) {
+    case evaluation_path::avx512: return "avx512";
+    default: return "per_point";
+  }
+}
+
+void piecewise_polynomial::at_each(const int* cell, const double* t, double* values, int n,
+                                   evaluation_path path) const {
   int i = 0;
-  if (has_avx512 && !by_power_.empty())
-    i = at_each_in_registers(by_power_.data(), cell, t, values, n);
+  if (path == evaluation_path::avx512 && !by_power_.empty())
+    i = at_each_avx512(by_power_.data(), cell, t, values, n);
   for (; i < n; ++i) values[i] = at(cell[i], t[i]);
 }
 

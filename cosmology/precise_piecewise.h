@@ -39,11 +39,25 @@ class piecewise_polynomial {
     for (int k = degree - 1; k >= 0; --k) sum = sum * t + c[k];
     return sum;
   }
-  // at() for n placed points, bit for bit. Where the processor has AVX-512 and the fit has
-  // at most register_cells cells, eight points at a time take their coefficients from
-  // registers (a permutation by cell, not a memory gather) in at()'s order of operations.
-  void at_each(const int* cell, const double* t, double* values, int n) const;
-  static constexpr int register_cells = 16;
+  // How at_each evaluates: point by point, or several points at a time with their
+  // coefficients taken from registers (a permutation by cell, not a memory gather).
+  enum class evaluation_path { per_point, avx512 };
+  static constexpr int register_cells = 16;  // the register path takes fits this fine
+
+  // at() for n placed points, bit for bit, on the chosen path. Fits of more than
+  // register_cells cells are evaluated per point on either path.
+  void at_each(const int* cell, const double* t, double* values, int n) const {
+    at_each(cell, t, values, n, chosen_path());
+  }
+  // at_each on a path that the processor has (processor_has).
+  void at_each(const int* cell, const double* t, double* values, int n,
+               evaluation_path path) const;
+
+  static bool processor_has(evaluation_path path);
+  // avx512 where the processor has it, unless FENTRA_EVALUATION_PATH names another path
+  // (per_point or avx512) that it has; decided once per process.
+  static evaluation_path chosen_path();
+  static const char* name_of(evaluation_path path);
   double operator()(double x) const {
     int cell = 0;
     double t = 0.0;

@@ -1,11 +1,17 @@
 // The chunk evaluation of a fitted polynomial against its one-point evaluation: bit for
-// bit, on fits that take the register path (at most 16 cells, on AVX-512 machines) and on
-// fits that do not, with chunk lengths that leave a remainder and points outside the range.
+// bit, on every evaluation path the processor has, on fits that the register paths take
+// (at most 16 cells) and on fits that they do not, with chunk lengths that leave a
+// remainder and points outside the range.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <limits>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "cosmology/precise_piecewise.h"
@@ -35,24 +41,80 @@ std::vector<double> points(double lower, double upper, int n) {
   return x;
 }
 
-TEST(PiecewisePolynomial, ChunkEvaluationMatchesPointEvaluationBitForBit) {
+using evaluation_path = piecewise_polynomial::evaluation_path;
+
+TEST(PiecewisePolynomial, ChunkEvaluationMatchesPointEvaluationBitForBitOnEveryPath) {
   const double lower = 0.25, upper = 1.0;
   // A tolerance no fit meets, so the fit takes exactly max_cells cells.
   const auto f = [](double x) { return std::exp(-3.0 * x) / (0.1 + x * x); };
-  for (const fit_case& c : fit_cases) {
-    const piecewise_polynomial p = piecewise_polynomial::fit(f, lower, upper, 0.0, c.max_cells);
-    ASSERT_EQ(p.cells(), c.expected_cells) << c.name;
-    for (int n : {3, 7, 8, 29, 256}) {  // at least the three fixed points below
-      const std::vector<double> x = points(lower, upper, n);
-      std::vector<int> cell(n);
-      std::vector<double> t(n), values(n);
-      for (int i = 0; i < n; ++i) p.place(x[i], cell[i], t[i]);
-      p.at_each(cell.data(), t.data(), values.data(), n);
-      for (int i = 0; i < n; ++i)
-        EXPECT_TRUE(fentra_test::identical_bits(values[i], p.at(cell[i], t[i])))
-            << c.name << ", n = " << n << ", x = " << x[i] << ": " << values[i] << " against "
-            << p.at(cell[i], t[i]);
+  for (evaluation_path path : {evaluation_path::per_point, evaluation_path::avx512}) {
+    const char* path_name = piecewise_polynomial::name_of(path);
+    if (!piecewise_polynomial::processor_has(path)) {
+      std::printf("this processor has no %s path: not tested\n", path_name);
+      continue;
     }
+    for (const fit_case& c : fit_cases) {
+      const piecewise_polynomial p =
+          piecewise_polynomial::fit(f, lower, upper, 0.0, c.max_cells);
+      ASSERT_EQ(p.cells(), c.expected_cells) << c.name;
+      for (int n : {3, 5, 7, 8, 29, 256}) {  // at least the three fixed points below
+        const std::vector<double> x = points(lower, upper, n);
+        std::vector<int> cell(n);
+        std::vector<double> t(n), values(n);
+        for (int i = 0; i < n; ++i) p.place(x[i], cell[i], t[i]);
+        p.at_each(cell.data(), t.data(), values.data(), n, path);
+        for (int i = 0; i < n; ++i)
+          EXPECT_TRUE(fentra_test::identical_bits(values[i], p.at(cell[i], t[i])))
+              << path_name << ", " << c.name << ", n = " << n << ", x = " << x[i] << ": "
+              << values[i] << " against " << p.at(cell[i], t[i]);
+      }
+    }
+  }
+}
+
+// Every cell of a register fit, in every lane of a register: a selection that confused two
+// cells' coefficients shows here even where the polynomials of neighbouring cells agree
+// to many digits.
+TEST(PiecewisePolynomial, RegisterPathTakesEachPointsOwnCell) {
+  const auto f = [](double x) { return std::sin(40.0 * x); };  // cells far apart
+  const piecewise_polynomial p =
+      piecewise_polynomial::fit(f, 0.0, 1.0, 0.0, piecewise_polynomial::register_cells);
+  ASSERT_EQ(p.cells(), piecewise_polynomial::register_cells);
+  const int n = 8 * piecewise_polynomial::register_cells;
+  std::vector<int> cell(n);
+  std::vector<double> t(n, 0.375), values(n);
+  for (int i = 0; i < n; ++i) cell[i] = (i * 5 + i / 8) % piecewise_polynomial::register_cells;
+  if (!piecewise_polynomial::processor_has(evaluation_path::avx512)) {
+    std::printf("this processor has no avx512 path: not tested\n");
+    return;
+  }
+  p.at_each(cell.data(), t.data(), values.data(), n, evaluation_path::avx512);
+  for (int i = 0; i < n; ++i)
+    EXPECT_TRUE(fentra_test::identical_bits(values[i], p.at(cell[i], t[i])))
+        << "lane " << i % 8 << ", cell " << cell[i];
+}
+
+// Run by CTest with FENTRA_EVALUATION_PATH unset, set to per_point, and set to a name that
+// is no path; the first call decides, so this is the only test that asks for the choice.
+TEST(PiecewisePolynomial, ChosenPathFollowsTheEnvironment) {
+  const char* asked = std::getenv("FENTRA_EVALUATION_PATH");
+  const std::string name = asked != nullptr ? asked : "";
+  const evaluation_path fastest = piecewise_polynomial::processor_has(evaluation_path::avx512)
+                                      ? evaluation_path::avx512
+                                      : evaluation_path::per_point;
+  const bool known = name.empty() || name == "per_point" || name == "avx512";
+  std::ostringstream err;
+  std::streambuf* previous = std::cerr.rdbuf(err.rdbuf());
+  const evaluation_path chosen = piecewise_polynomial::chosen_path();
+  std::cerr.rdbuf(previous);
+  EXPECT_EQ(piecewise_polynomial::name_of(chosen),
+            std::string(name == "per_point" ? "per_point" : piecewise_polynomial::name_of(fastest)));
+  if (known && (name != "avx512" || fastest == evaluation_path::avx512)) {
+    EXPECT_EQ(err.str(), "");
+  } else {
+    EXPECT_EQ(err.str(), "WARNING in fentracosmology: FENTRA_EVALUATION_PATH=" + name +
+                             " is not a path of this processor (per_point, avx512); using " +
+                             piecewise_polynomial::name_of(fastest) + "\n");
   }
 }
 
