@@ -73,7 +73,8 @@ inline Attribute taken(Attribute* result) {
 }
 
 // Every element of a 1-D attribute, on every rank: each rank reads its own range, then
-// the ranges are gathered.
+// the ranges are gathered. No barrier first: after another rank wrote into this rank's
+// range, synchronise before calling it (read_all(a, n) does).
 template <class T>
 std::vector<T> read_all(const Attribute& a) {
   const int ranks = fentra_test::size();
