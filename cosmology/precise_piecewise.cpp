@@ -79,6 +79,28 @@ int at_each_avx512(const double* by_power, const int* cell, const double* t, dou
   return i;
 }
 
+// The per-point path, eight points at a time in separate chains of Horner's rule, each in
+// at()'s order: one point's chain is nine dependent steps that leave the processor waiting,
+// and eight chains overlap. Returns how many points it did.
+int at_each_interleaved(const double* coefficients, const int* cell, const double* t,
+                        double* values, int n) {
+  constexpr int lanes = 8;
+  int i = 0;
+  for (; i + lanes <= n; i += lanes) {
+    const double* c[lanes];
+    double sum[lanes], x[lanes];
+    for (int j = 0; j < lanes; ++j) {
+      c[j] = coefficients + static_cast<std::size_t>(cell[i + j]) * terms;
+      sum[j] = c[j][degree];
+      x[j] = t[i + j];
+    }
+    for (int k = degree - 1; k >= 0; --k)
+      for (int j = 0; j < lanes; ++j) sum[j] = sum[j] * x[j] + c[j][k];
+    for (int j = 0; j < lanes; ++j) values[i + j] = sum[j];
+  }
+  return i;
+}
+
 using evaluation_path = piecewise_polynomial::evaluation_path;
 
 constexpr evaluation_path all_paths[] = {evaluation_path::per_point, evaluation_path::avx512};
@@ -151,6 +173,7 @@ void piecewise_polynomial::at_each(const int* cell, const double* t, double* val
   int i = 0;
   if (path == evaluation_path::avx512 && !by_power_.empty())
     i = at_each_avx512(by_power_.data(), cell, t, values, n);
+  i += at_each_interleaved(coefficients_.data(), cell + i, t + i, values + i, n - i);
   for (; i < n; ++i) values[i] = at(cell[i], t[i]);
 }
 
