@@ -39,8 +39,9 @@ class piecewise_polynomial {
     for (int k = degree - 1; k >= 0; --k) sum = sum * t + c[k];
     return sum;
   }
-  // How at_each evaluates: point by point, or several points at a time with their
-  // coefficients taken from registers (a permutation by cell, not a memory gather).
+  // How at_each evaluates: with each point's coefficients loaded from memory, or eight
+  // points at a time with their coefficients taken from registers (a permutation by cell,
+  // not a memory gather).
   enum class evaluation_path { per_point, avx512 };
   static constexpr int register_cells = 16;  // the register path takes fits this fine
 
