@@ -315,22 +315,27 @@ def test_interrupted_run_leaves_no_temporary_file(folder):
     import time
     from conftest import MPIEXEC, MPIEXEC_FLAGS, TOOL
     write_hdf5_column(folder / "in.h5", bits_catalogue(1000000))
-    # Small blocks make the run take many collective steps, so it is still writing when
-    # the interrupt arrives.
+    # One-row blocks make the run take half a million collective steps, far longer than
+    # the interrupt takes to arrive. Hydra passes the interrupt on at once; Open MPI's
+    # launcher sends the ranks SIGTERM one odls_base_sigkill_timeout (1 s) after it, so a
+    # run that could end within that time would finish and keep its output.
     command = [MPIEXEC, "-n", "2", *MPIEXEC_FLAGS, TOOL, str(folder / "in.h5"),
-               str(folder / "out.h5"), "--block-rows", "5", "--quiet"]
-    # Open MPI's launcher ends the ranks with SIGKILL one second after an interrupt
-    # (odls_base_sigkill_timeout), which can come before the tool has removed its file.
-    environment = dict(os.environ, OMPI_MCA_odls_base_sigkill_timeout="10")
+               str(folder / "out.h5"), "--block-rows", "1", "--quiet"]
+    environment = {k: v for k, v in os.environ.items() if k != "OMPI_MCA_odls_base_sigkill_timeout"}
     job = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            env=environment)
-    deadline = time.monotonic() + 60
-    while not any(".partial-" in name for name in os.listdir(folder)):
-        assert job.poll() is None, "the run ended before its temporary file was seen"
-        assert time.monotonic() < deadline
-        time.sleep(0.01)
-    job.send_signal(signal.SIGINT)
-    job.wait(timeout=60)
+    try:
+        deadline = time.monotonic() + 60
+        while not any(".partial-" in name for name in os.listdir(folder)):
+            assert job.poll() is None, "the run ended before its temporary file was seen"
+            assert time.monotonic() < deadline
+            time.sleep(0.01)
+        job.send_signal(signal.SIGINT)
+        job.wait(timeout=60)
+    finally:
+        if job.poll() is None:  # no rank is left running whatever failed above
+            job.kill()
+            job.wait()
     # No OUTPUT (the run did not finish) and no temporary file. The launcher's own exit
     # status after a forwarded interrupt differs between MPI implementations.
     assert folder_entries(folder) == ["in.h5"]
