@@ -1,6 +1,6 @@
 // The chunk evaluation of a fitted polynomial against its one-point evaluation: bit for
-// bit, on every evaluation path the processor has, on fits that the register paths take
-// (at most 16 cells) and on fits that they do not, with chunk lengths that leave a
+// bit, on every evaluation path the processor has, on fits that the register path takes
+// (at most 16 cells) and on fits that it does not, with chunk lengths that leave a
 // remainder and points outside the range.
 #include <gtest/gtest.h>
 
@@ -84,10 +84,8 @@ TEST(PiecewisePolynomial, RegisterPathTakesEachPointsOwnCell) {
   std::vector<int> cell(n);
   std::vector<double> t(n, 0.375), values(n);
   for (int i = 0; i < n; ++i) cell[i] = (i * 5 + i / 8) % piecewise_polynomial::register_cells;
-  if (!piecewise_polynomial::processor_has(evaluation_path::avx512)) {
-    std::printf("this processor has no avx512 path: not tested\n");
-    return;
-  }
+  if (!piecewise_polynomial::processor_has(evaluation_path::avx512))
+    GTEST_SKIP() << "this processor has no avx512 path";
   p.at_each(cell.data(), t.data(), values.data(), n, evaluation_path::avx512);
   for (int i = 0; i < n; ++i)
     EXPECT_TRUE(fentra_test::identical_bits(values[i], p.at(cell[i], t[i])))
