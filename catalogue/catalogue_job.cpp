@@ -84,9 +84,10 @@ outcome describe_run(hdf5_output& output, const catalogue_options& options,
 constexpr int slice_rows = 1 << 16;
 
 // The quantities for rows [0, count) of a block: those that convert from plain memory in
-// one call each, the others slice by slice.
+// one call each, the others slice by slice; then NaN in every quantity at the invalid rows.
 void convert_block(const catalogue_options& options, quantity_converter& converter,
-                   const double* redshifts, int count, std::vector<std::vector<double>>& values) {
+                   const double* redshifts, int count, const std::vector<int>& invalid_rows,
+                   std::vector<std::vector<double>>& values) {
   std::vector<std::size_t> sliced;
   for (std::size_t q = 0; q < options.quantities.size(); ++q) {
     if (converter.converts_rows(options.quantities[q]))
@@ -95,14 +96,15 @@ void convert_block(const catalogue_options& options, quantity_converter& convert
     else
       sliced.push_back(q);
   }
-  if (sliced.empty()) return;
-  for (int first = 0; first < count; first += slice_rows) {
+  for (int first = 0; !sliced.empty() && first < count; first += slice_rows) {
     const int rows = std::min(slice_rows, count - first);
     Attribute slice = converter.block_of(redshifts + first, rows);
     for (const std::size_t q : sliced)
       converter.convert(options.quantities[q], slice, redshifts + first, rows,
                         values[q].data() + first);
   }
+  for (std::vector<double>& quantity_values : values)
+    for (const int row : invalid_rows) quantity_values[row] = NAN;
 }
 
 // Reads, converts and writes every step of the plan; counts this rank's invalid rows.
@@ -116,13 +118,17 @@ outcome convert_all_blocks(column_source& column, const block_plan& plan,
   std::vector<double> redshifts(buffer_rows);
   std::vector<std::vector<double>> values(options.quantities.size(),
                                           std::vector<double>(buffer_rows));
+  std::vector<int> invalid_rows;  // of the current block; kept for its capacity
   for (std::int64_t step = 0; step < plan.steps(); ++step) {
     const row_range block = plan.block_of(rank, step);
     outcome step_outcome = agree(column.read(block.first, block.count, redshifts.data()), comm);
     if (!step_outcome.ok()) return step_outcome;
     const int count = static_cast<int>(block.count);  // the plan keeps blocks below INT_MAX
-    for (int i = 0; i < count; ++i) invalid += valid_redshift(redshifts[i]) ? 0 : 1;
-    convert_block(options, converter, redshifts.data(), count, values);
+    invalid_rows.clear();
+    for (int i = 0; i < count; ++i)
+      if (!valid_redshift(redshifts[i])) invalid_rows.push_back(i);
+    invalid += static_cast<std::int64_t>(invalid_rows.size());
+    convert_block(options, converter, redshifts.data(), count, invalid_rows, values);
     for (std::size_t q = 0; q < options.quantities.size(); ++q) {
       const outcome written = output.write(q, block.first, block.count, values[q].data());
       if (step_outcome.ok()) step_outcome = written;

@@ -19,5 +19,4 @@ void quantity_converter::convert_rows(quantity q, const double* redshifts, std::
     precise_growth_rates(model_, redshifts, out, count);
   else
     precise_growth(model_, redshifts, out, count, normalisation);
-  blank_invalid_rows(redshifts, count, out);
 }

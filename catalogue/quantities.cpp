@@ -37,12 +37,6 @@ void quantity_converter::convert(quantity q, Attribute& block, const double* red
     const double today = table_growth_today();
     for (int i = 0; i < count; ++i) out[i] /= today;
   }
-  blank_invalid_rows(redshifts, static_cast<std::size_t>(count), out);
-}
-
-void blank_invalid_rows(const double* redshifts, std::size_t count, double* out) {
-  for (std::size_t i = 0; i < count; ++i)
-    if (!valid_redshift(redshifts[i])) out[i] = NAN;
 }
 
 Attribute quantity_converter::table(quantity q, Attribute& block) {

@@ -13,9 +13,6 @@
 // A redshift with a finite, positive scale factor; the others give NaN rows.
 inline bool valid_redshift(double z) { return std::isfinite(z) && z > -1.0; }
 
-// Sets out[i] to NaN wherever redshifts[i] is not valid.
-void blank_invalid_rows(const double* redshifts, std::size_t count, double* out);
-
 // Converts blocks of redshifts through the library's own operations. The precise
 // distances and growth read and write the block's memory directly (no attribute, no MPI
 // call). The others go through attributes on FENTRA_COMM, which the tool sets to
@@ -38,12 +35,12 @@ class quantity_converter {
   bool converts_rows(quantity q) const;
 
   // The quantity for redshifts[0 .. count-1] into out[0 .. count-1], for a quantity that
-  // converts_rows; rows with an invalid redshift are NaN.
+  // converts_rows. Rows with an invalid redshift hold whatever the library gives for them;
+  // the caller makes them NaN.
   void convert_rows(quantity q, const double* redshifts, std::size_t count, double* out) const;
 
   // The quantity for the first `count` rows of a block into out[0 .. count-1], for a
-  // quantity that does not convert_rows; rows with an invalid redshift are NaN whatever the
-  // library gives for them.
+  // quantity that does not convert_rows; invalid rows as for convert_rows.
   void convert(quantity q, Attribute& block, const double* redshifts, int count, double* out);
 
   // The speed of light (km/s) of the chosen method.
