@@ -218,7 +218,7 @@ TEST_F(ArrayLifecycle, CopyAndAssignmentDropExtraSlabs) {
     std::vector<int> dims;
     int extra;
   };
-  std::vector<shape> shapes = {{{7, 3}, 2}, {{2}, 1}, {{5}, 3}, {{1, 2}, 1}};
+  const std::vector<shape> shapes = {{{7, 3}, 2}, {{2}, 1}, {{5}, 3}, {{1, 2}, 1}};
   for (const shape& sh : shapes) {
     SCOPED_TRACE("dims " + testing::PrintToString(sh.dims) + " extra " + std::to_string(sh.extra));
     da<double> source;
@@ -278,7 +278,7 @@ TEST_F(ArrayLifecycle, AssignmentFromAnotherShapeOrCommRecreates) {
     std::vector<int> to;
     bool other_comm;
   };
-  std::vector<change> changes = {
+  const std::vector<change> changes = {
       {{5, 2}, {5, 2}, true},  {{4, 3}, {9, 2}, false}, {{12}, {12, 1}, false},
       {{3, 4}, {3, 5}, false}, {{6}, {2}, false},
   };

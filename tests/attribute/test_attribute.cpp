@@ -32,13 +32,10 @@ void expect_values(const Attribute& a, int n, const std::string& what) {
 
 // ---- Value constructor ----
 
-// Element counts from 1 up, fewer than the ranks and an uneven split. With more ranks than
-// cores, where each creation is slow, the other element types than double take two counts:
-// one below the rank count and one above.
+// Element counts from 1 up, fewer than the ranks and an uneven split.
 template <class T>
 void check_value_constructor(T value, Attribute_Data_Type tag, int index) {
-  std::vector<int> counts = {1, 2, 3, 4, 5, 11};
-  for (int n : counts) {
+  for (int n : {1, 2, 3, 4, 5, 11}) {
     SCOPED_TRACE("n=" + std::to_string(n) + " tag=" + std::to_string(tag));
     const mpi_counter::snapshot before;
     {

@@ -8,13 +8,13 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cosmology/cosmology.h"
 #include "tests/support/attribute_io.h"
+#include "tests/support/cosmology_models.h"
 #include "tests/support/quadrature.h"
 #include "tests/support/test_support.h"
 
@@ -33,20 +33,12 @@ double comoving(double a, double om, double ol) {
               a, 1.0);
 }
 
-struct model {
-  const char* name;
-  double omega_matter;
-  double omega_lambda;
-  int curvature_sign;
-};
-const model models[] = {{"flat", 0.27, 0.73, 0}, {"open", 0.3, 0.6, -1}, {"closed", 0.3, 0.8, +1}};
+using fentra_test::named_model;
+const named_model models[] = {
+    {"flat", 0.27, 0.73, 0}, {"open", 0.3, 0.6, -1}, {"closed", 0.3, 0.8, +1}};
 
 const std::vector<double> ordinary = {0.0, 0.1, 0.5, 1.0, 2.0, 3.0};
 const std::vector<double> extremes = {1e162, DBL_MAX, 3e200, 1e300};
-
-std::vector<model> swept_models() {
-  return std::vector<model>(std::begin(models), std::end(models));
-}
 
 // The grid of such a catalogue runs from a = 0 (as good as) to 1.1, step h = 1.1e-3, a little
 // wider than the one of z in [0, 10] whose error bound is worked out for the reference
@@ -62,11 +54,8 @@ double extreme_tolerance(double om, double chi_total) {
 }
 
 TEST(DistanceExtremes, OneHugeRedshiftLeavesTheOthersIntact) {
-  for (const model& m : swept_models()) {
-    cosmology c;
-    c.omega_matter = m.omega_matter;
-    c.omega_lambda = m.omega_lambda;
-    c.curvature_sign = m.curvature_sign;
+  for (const named_model& m : models) {
+    cosmology c = m.model();
     const double om = m.omega_matter, ol = m.omega_lambda;
     std::vector<double> chi;
     for (double z : ordinary) chi.push_back(comoving(1.0 / (1.0 + z), om, ol));

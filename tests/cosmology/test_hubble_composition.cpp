@@ -52,7 +52,8 @@ int differing_elements(const Attribute& got, const Attribute& want) {
   const std::vector<R> w = read_all<R>(want);
   EXPECT_EQ(g.size(), w.size());
   int wrong = 0;
-  for (std::size_t i = 0; i < g.size() && i < w.size(); ++i) wrong += !fentra_test::same_bits(g[i], w[i]);
+  for (std::size_t i = 0; i < g.size() && i < w.size(); ++i)
+    wrong += !fentra_test::same_bits(g[i], w[i]);
   return wrong;
 }
 

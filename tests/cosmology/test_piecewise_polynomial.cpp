@@ -105,8 +105,8 @@ TEST(PiecewisePolynomial, ChosenPathFollowsTheEnvironment) {
   std::streambuf* previous = std::cerr.rdbuf(err.rdbuf());
   const evaluation_path chosen = piecewise_polynomial::chosen_path();
   std::cerr.rdbuf(previous);
-  EXPECT_EQ(piecewise_polynomial::name_of(chosen),
-            std::string(name == "per_point" ? "per_point" : piecewise_polynomial::name_of(fastest)));
+  const evaluation_path expected = name == "per_point" ? evaluation_path::per_point : fastest;
+  EXPECT_EQ(chosen, expected) << piecewise_polynomial::name_of(chosen);
   if (known && (name != "avx512" || fastest == evaluation_path::avx512)) {
     EXPECT_EQ(err.str(), "");
   } else {

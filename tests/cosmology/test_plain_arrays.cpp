@@ -85,10 +85,8 @@ std::vector<form_case> forms() {
 }
 
 // The last one is a model the precise forms do not take: NaN and a message in both forms.
-const fentra_test::named_model models[] = {{"flat", 0.27, 0.73, 0},
-                             {"closed", 0.3, 0.8, 1},
-                             {"open", 0.3, 0.6, -1},
-                             {"empty", 0.0, 0.5, 0}};
+const fentra_test::named_model models[] = {
+    {"flat", 0.27, 0.73, 0}, {"closed", 0.3, 0.8, 1}, {"open", 0.3, 0.6, -1}, {"empty", 0.0, 0.5, 0}};
 
 struct input_case {
   const char* name;

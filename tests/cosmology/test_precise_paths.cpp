@@ -51,8 +51,8 @@ std::vector<operation> operations() {
   return ops;
 }
 
-const fentra_test::named_model models[] = {{"flat", 0.27, 0.73, 0}, {"closed", 0.3, 0.8, 1},
-                             {"open", 0.3, 0.6, -1}};
+const fentra_test::named_model models[] = {
+    {"flat", 0.27, 0.73, 0}, {"closed", 0.3, 0.8, 1}, {"open", 0.3, 0.6, -1}};
 
 // Values over [0, 8 scale), blueshifts, z = 0 and the invalid ones, spread over the ranks.
 std::vector<double> inputs(int n, double scale) {

@@ -106,8 +106,8 @@ TEST(PreciseProperties, EachElementDependsOnlyOnItsOwnRedshift) {
       }
       const std::vector<double> single_rank = run_on_this_rank_alone(op, c, probe);
       for (std::size_t i = 0; i < probe.size(); ++i)
-        EXPECT_TRUE(identical_bits(single_rank[i], alone[i])) << op.name << " z " << probe[i] << " on "
-                                                         << fentra_test::size() << " ranks";
+        EXPECT_TRUE(identical_bits(single_rank[i], alone[i]))
+            << op.name << " z " << probe[i] << " on " << fentra_test::size() << " ranks";
     }
   }
 }

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <iterator>
-#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,26 +29,14 @@ double expansion(double a, double om, double ol) {
 
 using fentra_test::qags;
 
-struct model {
-  const char* name;
-  double omega_matter;
-  double omega_lambda;
-  int curvature_sign;
-};
-const model models[] = {{"flat", 0.27, 0.73, 0}, {"open", 0.3, 0.6, -1}, {"closed", 0.3, 0.8, +1}};
-
-std::vector<model> swept_models() {
-  return std::vector<model>(std::begin(models), std::end(models));
-}
+using fentra_test::named_model;
+const named_model models[] = {
+    {"flat", 0.27, 0.73, 0}, {"open", 0.3, 0.6, -1}, {"closed", 0.3, 0.8, +1}};
 
 std::vector<double> redshifts() {
   std::vector<double> z;
   for (int i = 0; i <= 80; ++i) z.push_back(i * 0.125);  // 0 ... 10
   return z;
-}
-
-cosmology make(const model& m) {
-  return fentra_test::cosmology_with(m.omega_matter, m.omega_lambda, m.curvature_sign);
 }
 
 // Tolerance on the line-of-sight distance V (h^-1 Mpc) for one batch of z in [0, 10]:
@@ -68,8 +54,8 @@ double distance_tolerance(double z) {
 TEST(ReferenceQuadrature, DistancesOfAllTypesAndUnits) {
   const std::vector<double> z = redshifts();
   Attribute input = make_attribute(z);
-  for (const model& m : swept_models()) {
-    cosmology c = make(m);
+  for (const named_model& m : models) {
+    cosmology c = m.model();
     const double om = m.omega_matter, ol = m.omega_lambda;
     const double x = 3000.0 / std::sqrt(std::fabs((1.0 - om) - ol));  // curvature length
     std::vector<double> chi;
@@ -105,8 +91,8 @@ TEST(ReferenceQuadrature, DistancesOfAllTypesAndUnits) {
 TEST(ReferenceQuadrature, GrowthFactor) {
   const std::vector<double> z = redshifts();
   Attribute input = make_attribute(z);
-  for (const model& m : swept_models()) {
-    cosmology c = make(m);
+  for (const named_model& m : models) {
+    cosmology c = m.model();
     const double om = m.omega_matter, ol = m.omega_lambda;
     Attribute result = c.redshift_to_growth(input);
     const std::vector<double> d = read_all<double>(result);

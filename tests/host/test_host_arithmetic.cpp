@@ -68,10 +68,7 @@ const std::vector<operation>& operations() {
   return ops;
 }
 
-// Shapes with uneven splits and, at higher rank counts, ranks that hold nothing. With more
-// ranks than cores, where each creation is slow, the other element types than double take
-// the two shapes that still cover both: a single element and an uneven 2-D split.
-template <class T>
+// Shapes with uneven splits and, at higher rank counts, ranks that hold nothing.
 std::vector<std::vector<int>> shapes() {
   const int ranks = fentra_test::size();
   return {{1}, {5}, {2 * ranks + 1}, {ranks + 1, 2}};
@@ -81,7 +78,7 @@ std::vector<std::vector<int>> shapes() {
 // result holds R elements.
 template <class T, class R, class F>
 void check_element_wise(Attribute_Data_Type result_tag, int result_index, F f) {
-  for (const std::vector<int>& dims : shapes<T>()) {
+  for (const std::vector<int>& dims : shapes()) {
     const int n = product(dims);
     Attribute a = shaped_attribute<T>(dims, f);
     Attribute_Array* held = a.data;
