@@ -11,6 +11,7 @@
 #include "catalogue/hdf5_column_reader.h"
 #include "catalogue/hdf5_output.h"
 #include "catalogue/input_format.h"
+#include "catalogue/model_check.h"
 #include "catalogue/progress.h"
 #include "catalogue/quantities.h"
 #include "catalogue/redshift_range.h"
@@ -166,9 +167,11 @@ outcome write_output(const std::string& path, column_source& column, const block
 }  // namespace
 
 outcome run_catalogue_job(const catalogue_options& options, MPI_Comm comm, job_summary& summary) {
+  outcome result = check_model(options);  // the same on every rank
+  if (!result.ok()) return result;
   progress_display progress(rank_in(comm) == 0 && !options.quiet);
   std::unique_ptr<column_source> column;
-  outcome result = open_column(options, comm, column);
+  result = open_column(options, comm, column);
   if (!result.ok()) return result;
 
   staged_output staged;
