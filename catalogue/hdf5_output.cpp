@@ -57,7 +57,12 @@ outcome hdf5_output::create(const std::string& path, MPI_Comm comm, std::int64_t
       return outcome::failure("cannot create dataset " + d.name + " in " + path);
     output.datasets_.push_back(std::move(dataset));
   }
-  output.transfer_ = collective_transfer();
+  // Independent transfers: the storage is allocated at creation, so a write of raw data
+  // is a plain write of this rank's rows, with no communication. A rank whose write fails
+  // (a full file system) returns at once, and the ranks agree on the outcome afterwards;
+  // a collective write would leave the others inside it.
+  output.transfer_ = hdf5_handle(H5Pcreate(H5P_DATASET_XFER), H5Pclose);
+  H5Pset_dxpl_mpio(output.transfer_.get(), H5FD_MPIO_INDEPENDENT);
   return outcome::success();
 }
 

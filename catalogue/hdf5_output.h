@@ -16,16 +16,17 @@ struct output_dataset {
   std::string units;  // its `units` attribute
 };
 
-// An HDF5 file written collectively through MPI-IO: one-dimensional float64 datasets of a
-// fixed row count, each with a `units` attribute, and attributes of the root.
-// Every call is collective over comm, with the same arguments on every rank except the
-// rows each rank writes.
+// An HDF5 file written through MPI-IO: one-dimensional float64 datasets of a fixed row
+// count, each with a `units` attribute, and attributes of the root. Every call is
+// collective over comm, with the same arguments on every rank except the rows each rank
+// writes; the rows themselves are written independently.
 class hdf5_output {
  public:
   static outcome create(const std::string& path, MPI_Comm comm, std::int64_t rows,
                         const std::vector<output_dataset>& datasets, hdf5_output& output);
 
-  // Rows [first, first + count) of dataset `index` from values; count may be 0.
+  // Rows [first, first + count) of dataset `index` from values; count may be 0. Each
+  // rank's outcome is its own: the caller agrees on them.
   outcome write(std::size_t index, std::int64_t first, std::int64_t count, const double* values);
 
   // Attributes of the root group.

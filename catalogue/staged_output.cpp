@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -162,6 +163,31 @@ outcome staged_output::commit() {
     temporary_.clear();
   }
   return renamed;
+}
+
+outcome staged_output::check_room(std::int64_t bytes) const {
+  outcome room = outcome::success();
+  if (rank_in(comm_) == 0) {
+    struct statvfs file_system {};
+    const std::string folder = folder_of(output_);
+    if (::statvfs(folder.c_str(), &file_system) == 0) {
+      const double free_bytes =
+          static_cast<double>(file_system.f_bavail) * static_cast<double>(file_system.f_frsize);
+      if (free_bytes < static_cast<double>(bytes))
+        room = outcome::failure("not enough room for " + output_ + ": it needs about " +
+                                std::to_string(bytes) + " bytes, " + folder + " has " +
+                                std::to_string(static_cast<long long>(free_bytes)) + " free");
+    }
+  }
+  return broadcast(room, 0, comm_);
+}
+
+void staged_output::release_space() const {
+  if (rank_in(comm_) == 0 && !temporary_.empty()) {
+    const int status = ::truncate(temporary_.c_str(), 0);
+    (void)status;  // nothing more to do if it fails: the close reports what it finds
+  }
+  MPI_Barrier(comm_);
 }
 
 void staged_output::discard() {

@@ -431,3 +431,66 @@ def test_bouncing_model_gives_precise_distances(folder):
     assert run.status == 0 and run.stderr == "", run.stderr
     out, _, _ = read_output(folder / "out.h5")
     assert out["comoving"][0] == 0.0 and np.all(np.diff(out["comoving"]) > 0.0)
+
+
+@pytest.fixture
+def small_file_system(folder):
+    """A 4 MiB memory file system in the test's folder; skips where it cannot be mounted
+    (mounting needs root)."""
+    import subprocess
+    mount_point = folder / "small"
+    mount_point.mkdir()
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", str(mount_point)],
+                             capture_output=True)
+    if mounted.returncode != 0:
+        pytest.skip("cannot mount a small file system here")
+    try:
+        yield mount_point
+    finally:
+        subprocess.run(["umount", str(mount_point)], check=True)
+
+
+def fill_up(folder):
+    """Writes a file that takes every byte left."""
+    with open(folder / "filler", "wb") as f:
+        try:
+            while True:
+                f.write(b"\0" * 65536)
+                f.flush()
+        except OSError:
+            pass
+
+
+@pytest.mark.parametrize("ranks", [1, 3])
+def test_full_file_system_fails_with_one_line_and_leaves_nothing(folder, small_file_system, ranks):
+    import subprocess
+    import time
+    from conftest import MPIEXEC, MPIEXEC_FLAGS, RUN_TIMEOUT, TOOL
+    # Too small from the start: 200000 rows of four quantities need 6.4 MB.
+    write_hdf5_column(folder / "big.h5", np.linspace(0.0, 2.0, 200000))
+    run = run_tool([folder / "big.h5", small_file_system / "out.h5"], ranks=ranks)
+    check_single_line(run, 1, "not enough room for %s" % (small_file_system / "out.h5"),
+                      usage=False)
+    assert folder_entries(small_file_system) == []
+    # Full part way through: another file takes the rest once the output is being written
+    # (3.2 MB in blocks of 50 rows, far more steps than the filling takes).
+    write_hdf5_column(folder / "in.h5", np.linspace(0.0, 2.0, 100000))
+    command = [MPIEXEC, "-n", str(ranks), *MPIEXEC_FLAGS, TOOL, str(folder / "in.h5"),
+               str(small_file_system / "out.h5"), "--block-rows", "50", "--quiet"]
+    job = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        deadline = time.monotonic() + RUN_TIMEOUT
+        while not any(".partial-" in name for name in os.listdir(small_file_system)):
+            assert job.poll() is None, "the run ended before its temporary file was seen"
+            assert time.monotonic() < deadline
+            time.sleep(0.005)
+        fill_up(small_file_system)
+        stdout, stderr = job.communicate(timeout=RUN_TIMEOUT)
+    finally:
+        if job.poll() is None:
+            job.kill()
+            job.wait()
+    lines = stderr.splitlines()
+    assert job.returncode == 1 and len(lines) == 1 and stdout == "", stderr
+    assert lines[0].startswith(PREFIX + "cannot write to ")
+    assert folder_entries(small_file_system) == ["filler"]
