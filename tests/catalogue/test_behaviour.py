@@ -472,7 +472,7 @@ def test_full_file_system_fails_with_one_line_and_leaves_nothing(folder, small_f
     check_single_line(run, 1, "not enough room for %s" % (small_file_system / "out.h5"),
                       usage=False)
     assert folder_entries(small_file_system) == []
-    # Full part way through: another file takes the rest once the output is being written
+    # Full part way through: another file takes the rest once rows are being written
     # (3.2 MB in blocks of 50 rows, far more steps than the filling takes).
     write_hdf5_column(folder / "in.h5", np.linspace(0.0, 2.0, 100000))
     command = [MPIEXEC, "-n", str(ranks), *MPIEXEC_FLAGS, TOOL, str(folder / "in.h5"),
@@ -480,10 +480,13 @@ def test_full_file_system_fails_with_one_line_and_leaves_nothing(folder, small_f
     job = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         deadline = time.monotonic() + RUN_TIMEOUT
-        while not any(".partial-" in name for name in os.listdir(small_file_system)):
-            assert job.poll() is None, "the run ended before its temporary file was seen"
+        def rows_written():
+            return any(".partial-" in entry.name and entry.stat().st_blocks > 0
+                       for entry in os.scandir(small_file_system))
+        while not rows_written():
+            assert job.poll() is None, "the run ended before it wrote rows"
             assert time.monotonic() < deadline
-            time.sleep(0.005)
+            time.sleep(0.002)
         fill_up(small_file_system)
         stdout, stderr = job.communicate(timeout=RUN_TIMEOUT)
     finally:
