@@ -163,6 +163,7 @@ outcome write_output(const staged_output& staged, column_source& column, const b
                                      datasets_for(options), output),
                  comm);
   if (result.ok()) result = agree(describe_run(output, options, converter), comm);
+  if (result.ok()) result = output.reserve_rows();
   std::int64_t invalid = 0;
   if (result.ok())
     result = convert_all_blocks(column, plan, options, converter, output, progress, comm, invalid);

@@ -463,17 +463,27 @@ def fill_up(folder):
 
 @pytest.mark.parametrize("ranks", [1, 3])
 def test_full_file_system_fails_with_one_line_and_leaves_nothing(folder, small_file_system, ranks):
+    # Too small from the start: 200000 rows of four quantities need 6.4 MB of 4 MiB.
+    write_hdf5_column(folder / "big.h5", np.linspace(0.0, 2.0, 200000))
+    out_path = small_file_system / "out.h5"
+    run = run_tool([folder / "big.h5", out_path], ranks=ranks)
+    check_single_line(run, 1, "not enough room for %s: it needs about " % out_path, usage=False)
+    assert folder_entries(small_file_system) == []
+    # No byte left: ten rows do not fit either.
+    write_hdf5_column(folder / "small.h5", np.linspace(0.0, 2.0, 10))
+    fill_up(small_file_system)
+    run = run_tool([folder / "small.h5", out_path], ranks=ranks)
+    check_single_line(run, 1, "%s has 0 free" % small_file_system, usage=False)
+    assert folder_entries(small_file_system) == ["filler"]
+
+
+@pytest.mark.parametrize("ranks", [1, 3])
+def test_rows_keep_their_room_when_the_file_system_fills(folder, small_file_system, ranks):
     import subprocess
     import time
     from conftest import MPIEXEC, MPIEXEC_FLAGS, RUN_TIMEOUT, TOOL
-    # Too small from the start: 200000 rows of four quantities need 6.4 MB.
-    write_hdf5_column(folder / "big.h5", np.linspace(0.0, 2.0, 200000))
-    run = run_tool([folder / "big.h5", small_file_system / "out.h5"], ranks=ranks)
-    check_single_line(run, 1, "not enough room for %s" % (small_file_system / "out.h5"),
-                      usage=False)
-    assert folder_entries(small_file_system) == []
-    # Full part way through: another file takes the rest once rows are being written
-    # (3.2 MB in blocks of 50 rows, far more steps than the filling takes).
+    # Another file takes every byte left once rows are being written (3.2 MB in blocks of
+    # 50 rows, far more steps than the filling takes): the rows' space was reserved first.
     write_hdf5_column(folder / "in.h5", np.linspace(0.0, 2.0, 100000))
     command = [MPIEXEC, "-n", str(ranks), *MPIEXEC_FLAGS, TOOL, str(folder / "in.h5"),
                str(small_file_system / "out.h5"), "--block-rows", "50", "--quiet"]
@@ -493,7 +503,10 @@ def test_full_file_system_fails_with_one_line_and_leaves_nothing(folder, small_f
         if job.poll() is None:
             job.kill()
             job.wait()
-    lines = stderr.splitlines()
-    assert job.returncode == 1 and len(lines) == 1 and stdout == "", stderr
-    assert lines[0].startswith(PREFIX + "cannot write to ")
-    assert folder_entries(small_file_system) == ["filler"]
+    assert job.returncode == 0 and stderr == "" and stdout == "", stderr
+    assert folder_entries(small_file_system) == ["filler", "out.h5"]
+    run = run_tool([folder / "in.h5", folder / "out.h5", "--quiet"], ranks=ranks)
+    assert run.status == 0, run.stderr
+    reference = bits_of(folder / "out.h5")
+    for name, bits in bits_of(small_file_system / "out.h5").items():
+        np.testing.assert_array_equal(bits, reference[name], err_msg=name)
