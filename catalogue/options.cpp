@@ -253,7 +253,7 @@ std::string usage_text() {
       "OUTPUT is written under a temporary name beside it and renamed when complete.\n"
       "Exit status: 0 success, 1 failure, 2 usage error. An interrupted run leaves no\n"
       "OUTPUT, which is the sign that it did not finish: its exit status is the\n"
-      "launcher's (MPICH's gives 0 for one rank stopped by SIGTERM). Interrupts that\n"
-      "reach the ranks (SIGINT, SIGTERM, SIGHUP) remove the temporary file; MPICH's\n"
-      "launcher does not pass SIGHUP on but kills the ranks outright, which leaves it.\n";
+      "launcher's (MPICH's gives 0 for one rank stopped by SIGTERM). The temporary\n"
+      "file goes however the ranks end, killed ones included (each rank leaves a small\n"
+      "process that removes it), unless the whole machine stops first.\n";
 }

@@ -1,5 +1,7 @@
 #include "catalogue/staged_output.h"
 
+#include "catalogue/exit_watcher.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -69,14 +71,19 @@ extern "C" void remove_temporary_and_reraise(int signal_number) {
   std::raise(signal_number);
 }
 
+// The exit watcher covers the ends no handler sees (SIGKILL).
 void arm_cleanup(const std::string& path) {
+  watch(path);
   if (path.size() >= sizeof(interrupted_cleanup_path)) return;
   std::memcpy(interrupted_cleanup_path, path.c_str(), path.size() + 1);
   cleanup_armed = 1;
   for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, remove_temporary_and_reraise);
 }
 
-void disarm_cleanup() { cleanup_armed = 0; }
+void disarm_cleanup() {
+  cleanup_armed = 0;
+  forget();
+}
 
 outcome create_on_root(const std::string& output, bool overwrite, const std::string& input,
                        std::string& temporary) {

@@ -355,7 +355,10 @@ def test_mock_catalogue_is_reproducible_and_survey_like(folder):
     assert not (folder / "bad.h5").exists()
 
 
-def test_interrupted_run_leaves_no_temporary_file(folder):
+# SIGHUP: MPICH's launcher kills the ranks without passing it on, so the ranks' own
+# watchers remove the file.
+@pytest.mark.parametrize("signal_name", ["SIGINT", "SIGHUP"])
+def test_interrupted_run_leaves_no_temporary_file(folder, signal_name):
     import signal
     import subprocess
     import time
@@ -376,14 +379,18 @@ def test_interrupted_run_leaves_no_temporary_file(folder):
             assert job.poll() is None, "the run ended before its temporary file was seen"
             assert time.monotonic() < deadline
             time.sleep(0.01)
-        job.send_signal(signal.SIGINT)
+        job.send_signal(getattr(signal, signal_name))
         job.wait(timeout=60)
     finally:
         if job.poll() is None:  # no rank is left running whatever failed above
             job.kill()
             job.wait()
-    # No OUTPUT (the run did not finish) and no temporary file. The launcher's own exit
-    # status after a forwarded interrupt differs between MPI implementations.
+    # No OUTPUT (the run did not finish) and no temporary file, once a watcher whose rank
+    # was killed has seen it go. The launcher's own exit status after a forwarded
+    # interrupt differs between MPI implementations.
+    deadline = time.monotonic() + 10
+    while folder_entries(folder) != ["in.h5"] and time.monotonic() < deadline:
+        time.sleep(0.05)
     assert folder_entries(folder) == ["in.h5"]
 
 
