@@ -254,6 +254,6 @@ std::string usage_text() {
       "Exit status: 0 success, 1 failure, 2 usage error. An interrupted run leaves no\n"
       "OUTPUT, which is the sign that it did not finish: its exit status is the\n"
       "launcher's (MPICH's gives 0 for one rank stopped by SIGTERM). The temporary\n"
-      "file goes however the ranks end, killed ones included (each rank leaves a small\n"
+      "file goes however the ranks end, killed ones included (each rank starts a small\n"
       "process that removes it), unless the whole machine stops first.\n";
 }

@@ -489,19 +489,20 @@ def test_rows_keep_their_room_when_the_file_system_fills(folder, small_file_syst
     import subprocess
     import time
     from conftest import MPIEXEC, MPIEXEC_FLAGS, RUN_TIMEOUT, TOOL
-    # Another file takes every byte left once rows are being written (3.2 MB in blocks of
-    # 50 rows, far more steps than the filling takes): the rows' space was reserved first.
+    # Another file takes every byte left once the rows' 3.2 MB are reserved (the
+    # temporary file's blocks show it) and are being written in blocks of 50 rows, far
+    # more steps than the filling takes.
     write_hdf5_column(folder / "in.h5", np.linspace(0.0, 2.0, 100000))
     command = [MPIEXEC, "-n", str(ranks), *MPIEXEC_FLAGS, TOOL, str(folder / "in.h5"),
                str(small_file_system / "out.h5"), "--block-rows", "50", "--quiet"]
     job = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         deadline = time.monotonic() + RUN_TIMEOUT
-        def rows_written():
-            return any(".partial-" in entry.name and entry.stat().st_blocks > 0
+        def rows_reserved():
+            return any(".partial-" in entry.name and entry.stat().st_blocks * 512 >= 3200000
                        for entry in os.scandir(small_file_system))
-        while not rows_written():
-            assert job.poll() is None, "the run ended before it wrote rows"
+        while not rows_reserved():
+            assert job.poll() is None, "the run ended before its rows were seen reserved"
             assert time.monotonic() < deadline
             time.sleep(0.002)
         fill_up(small_file_system)
