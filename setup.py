@@ -114,6 +114,7 @@ def extension():
 BUILD_BASE = ROOT / "build" / "pip"
 BUILD_BASE.mkdir(parents=True, exist_ok=True)
 ParallelCompile("FENTRA_BUILD_JOBS", default=0).install()
-setup(version=project_version(), ext_modules=[extension()], cmdclass={"build_ext": build_ext},
+setup(version=project_version(), packages=["fentracosmology"], package_dir={"": "python"},
+      ext_modules=[extension()], cmdclass={"build_ext": build_ext},
       options={"build": {"build_base": str(BUILD_BASE)}, "build_ext": {"force": True},
                "egg_info": {"egg_base": str(BUILD_BASE)}})
