@@ -155,21 +155,17 @@ class Cosmology:
         unit = _values.DistanceUnit(units)
         precise = _choice("method", method, _METHODS)
         comm = _collective.communicator(comm)
-
-        def compute(values):
-            return _core.distance(self._model, values, distance_type, unit.h_units, precise, comm)
-
-        if precise:
-            values = _values.redshifts(z)
-            return unit.result(values, compute(values.to_compute))
-        values = _collective.agreed(comm, lambda: _values.redshifts(z))
-        return unit.result(values, compute(values.to_compute))
+        values = (_values.redshifts(z) if precise
+                  else _collective.agreed(comm, lambda: _values.redshifts(z)))
+        return unit.result(values, _core.distance(self._model, values.to_compute, distance_type,
+                                                  unit.h_units, precise, comm))
 
     def _dimensionless(self, values, computed):
         if not values.quantity:
             return values.result(computed)
         import astropy.units as u
         return values.result(computed, u.dimensionless_unscaled)
+
     def comoving_distance(self, z, *, units="Mpc/h", method="precise", comm=None):
         """Line-of-sight comoving distance D_C(z) = c * integral_0^z dz' / H(z').
 
