@@ -125,6 +125,9 @@ void invalid_redshifts_to_nan(const double* z, double* values, std::size_t count
     if (!valid_redshift(z[i])) values[i] = nan_value;
 }
 
+// A part converted where it lies through the plain-memory forms: no attribute, no window,
+// no MPI call, and bit for bit what the laid-out attribute would give (hubble: see
+// cosmology/hubble_arrays.h).
 void convert_own_part(const cosmology& model, const request& r, const double* part,
                       std::size_t count, double* out) {
   const int h_units = r.h_units ? 1 : 0;
