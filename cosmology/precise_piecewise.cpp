@@ -96,6 +96,7 @@ int at_each_avx2(const double* coefficients, const int* cell, const double* t, d
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     const double* row[4];
+#pragma GCC unroll 4
     for (int j = 0; j < 4; ++j)
       row[j] = coefficients + static_cast<std::size_t>(cell[i + j]) * terms;
     __m256d c[terms];  // c[k]: the four points' coefficients of t^k
