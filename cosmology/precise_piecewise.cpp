@@ -80,13 +80,13 @@ int at_each_avx512(const double* by_power, const int* cell, const double* t, dou
   return i;
 }
 
-// The paths below load each point's coefficients from memory two powers at a time: with
-// two points' pairs in one register (two in each half of an AVX2 register), one unpack
-// gives the points' coefficients of the lower power and another those of the higher, so a
-// power costs one load and one shuffle per pair of points instead of a load per point.
-// Each point's chain is at()'s, multiplications and additions apart. The loops are
-// unrolled by hand or by pragma: left rolled, the coefficients go through the stack.
-// (Hardware gathers, ten per four points, took four times as long.)
+// The paths below load each point's coefficients from memory two powers at a time and
+// transpose them in registers: with two points' pairs side by side (in each half of an
+// AVX2 register), one unpack gives the points' coefficients of the lower power and another
+// those of the higher. Each point's chain is at()'s, multiplications and additions apart.
+// The loops are unrolled by pragma: left rolled, the row pointers and coefficients went
+// through the stack, and the AVX2 loop took 1.5 times as long. (Hardware gathers, ten per
+// four points, took four times as long.)
 static_assert(terms % 2 == 0, "coefficients are loaded in pairs of powers");
 
 // Four points at a time; returns how many points it did.
