@@ -51,8 +51,7 @@ std::array<double, piecewise_polynomial::terms> monomial_interpolant(
 // The register path evaluates the points in whole groups of eight, with the coefficients
 // by power (register_cells per power) in registers, and returns how many points it did.
 // Multiplications and additions apart, as in at(): no fused multiply-add. (An AVX2 form,
-// four permutations and three blends per power, was slower than loading each point's
-// coefficients.)
+// four permutations and three blends per power, was slower than the per-point loop.)
 constexpr int terms = piecewise_polynomial::terms;
 constexpr int degree = piecewise_polynomial::degree;
 constexpr int stride = piecewise_polynomial::register_cells;
@@ -84,9 +83,8 @@ int at_each_avx512(const double* by_power, const int* cell, const double* t, dou
 // transpose them in registers: with two points' pairs side by side (in each half of an
 // AVX2 register), one unpack gives the points' coefficients of the lower power and another
 // those of the higher. Each point's chain is at()'s, multiplications and additions apart.
-// The loops are unrolled by pragma: left rolled, the row pointers and coefficients went
-// through the stack, and the AVX2 loop took 1.5 times as long. (Hardware gathers, ten per
-// four points, took four times as long.)
+// The loops are unrolled by pragma: left rolled, the row pointers and coefficients go
+// through the stack, which costs half as much time again.
 static_assert(terms % 2 == 0, "coefficients are loaded in pairs of powers");
 
 // Four points at a time; returns how many points it did.
@@ -119,8 +117,7 @@ int at_each_avx2(const double* coefficients, const int* cell, const double* t, d
 }
 
 // The per-point path, two points at a time in the baseline instruction set; returns how
-// many points it did. (Eight points in separate scalar chains, vectorised by the compiler,
-// took three times as long: their sums went through the stack.)
+// many points it did.
 int at_each_pairs(const double* coefficients, const int* cell, const double* t, double* values,
                   int n) {
   int i = 0;
