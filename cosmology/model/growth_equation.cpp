@@ -9,6 +9,8 @@ namespace {
 constexpr double start_scale_factor = 1e-12;
 constexpr double tolerance = 1e-14;
 constexpr double first_step = 1e-3;
+// Steps stay short against the scales of P, so that the error estimate cannot miss them.
+constexpr double largest_step = 0.05;
 constexpr double safety = 0.9;
 constexpr double largest_growth = 5.0, smallest_shrink = 0.2;
 constexpr int max_steps = 1000000;
@@ -84,7 +86,7 @@ growth_state growth_equation::advance(const growth_state& from, double x) const 
                      : std::min(largest_growth,
                                 std::max(smallest_shrink, safety * std::pow(error, -0.2)));
     if (error <= 1.0) s = next;
-    h *= factor;
+    h = direction * std::min(largest_step, std::fabs(h * factor));
   }
   s.x = x;
   return s;
@@ -112,7 +114,7 @@ std::vector<growth_state> growth_equation::solve_to_today() const {
       s = next;
       if (s.x > 0.0 || -s.x < 1e-15) s.x = 0.0;
     }
-    h *= factor;
+    h = std::min(largest_step, h * factor);
   }
   s.step = 0.0;
   path.push_back(s);
