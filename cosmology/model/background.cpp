@@ -5,12 +5,15 @@
 #include <cstring>
 #include <limits>
 #include <list>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "cosmology/model/constants.h"
 #include "cosmology/model/growth_equation.h"
 #include "cosmology/model/neutrino_density.h"
 #include "cosmology/precise_quadrature.h"
+#include "framework/report.h"
 
 namespace fentra {
 namespace {
@@ -60,21 +63,23 @@ double positive_side_of_root(F f, double positive, double non_positive) {
 // Running integrals of f over equal panels of [lower, upper]: sums[k] is the integral
 // from lower to the start of panel k (sums[panels] the whole).
 struct panel_sums {
+  int panels;
   double lower;
   double width;
   std::vector<double> sums;
 
   template <class F>
-  panel_sums(F f, double lower_end, double upper_end)
-      : lower(lower_end), width((upper_end - lower_end) / quadrature_panels),
-        sums(quadrature_panels + 1, 0.0) {
-    for (int k = 0; k < quadrature_panels; ++k)
+  panel_sums(F f, double lower_end, double upper_end, int panel_count = quadrature_panels)
+      : panels(panel_count), lower(lower_end), width((upper_end - lower_end) / panel_count),
+        sums(panel_count + 1, 0.0) {
+    for (int k = 0; k < panels; ++k)
       sums[k + 1] = sums[k] + panel_rule().integrate(f, start(k), start(k + 1));
   }
+  double total() const { return sums[panels]; }
   double start(int k) const { return lower + k * width; }
   int panel_of(double x) const {
     const int k = static_cast<int>((x - lower) / width);
-    return k < 0 ? 0 : (k >= quadrature_panels ? quadrature_panels - 1 : k);
+    return k < 0 ? 0 : (k >= panels ? panels - 1 : k);
   }
   // integral_lower^x
   template <class F>
@@ -86,17 +91,104 @@ struct panel_sums {
   template <class F>
   double from(F f, double x) const {
     const int k = panel_of(x);
-    return (sums[quadrature_panels] - sums[k + 1]) + panel_rule().integrate(f, x, start(k + 1));
+    return (sums[panels] - sums[k + 1]) + panel_rule().integrate(f, x, start(k + 1));
   }
 };
 
-// integral over [0, span] of f(s), in panels of at most blueshift_panel.
+// Near a loitering or a turning point the integrands peak sharply and the usual grids miss
+// the claims. A fit over running integrals is therefore refined, more panels and finer
+// cells at each level, until the fit holds to fit_tolerance and the quadrature agrees with
+// one of twice the panels to fit_tolerance; a fit that still misses promised_accuracy at
+// the finest level is reported in one line. Models away from such points take the first
+// level, as always.
+constexpr int refinement_levels = 4;
+constexpr int refinement_factor = 4;
+constexpr double promised_accuracy = 1e-10;
+
+struct refined_fit {
+  piecewise_polynomial fit;
+  double total = 0.0;  // the integral over the whole range
+  double error = 0.0;  // the larger of the fit's and the quadrature's
+};
+
+void report_inaccurate(const std::string& what, double error) {
+  std::ostringstream line;
+  line.precision(3);
+  line << "WARNING in fentracosmology: " << what << " holds to " << error
+       << " relative only (the model is close to loitering or a turning point)";
+  fentra_report(line.str());
+}
+
+// value(sums, x): the fitted function from the running integrals of integrand. what names
+// the fit for the report; empty: the caller reports.
+template <class Integrand, class Value>
+refined_fit fit_running_integral(Integrand integrand, double lower, double upper, Value value,
+                                 const std::string& what) {
+  int panels = quadrature_panels, cells = max_fit_cells;
+  refined_fit result;
+  double error = 0.0;
+  for (int level = 0; level < refinement_levels; ++level) {
+    const panel_sums sums(integrand, lower, upper, panels);
+    result.fit = piecewise_polynomial::fit([&](double x) { return value(sums, x); }, lower,
+                                           upper, fit_tolerance, cells);
+    result.total = sums.total();
+    const panel_sums finer(integrand, lower, upper, 2 * panels);
+    const double quadrature_error = std::fabs(finer.total() - sums.total()) / std::fabs(finer.total());
+    error = std::max(result.fit.worst_relative_error(), quadrature_error);
+    result.error = error;
+    if (!(error > fit_tolerance)) return result;
+    panels *= refinement_factor;
+    cells *= refinement_factor;
+  }
+  if (!what.empty() && !(error <= promised_accuracy)) report_inaccurate(what, error);
+  return result;
+}
+
+// integral over [lower, upper] of f, in panels of at most panel_width.
 template <class F>
-double blueshift_integral(F f, double span) {
-  const int panels = std::max(1, static_cast<int>(std::ceil(span / blueshift_panel)));
+double panel_integral(F f, double lower, double upper, double panel_width) {
+  const double span = upper - lower;
+  const int panels = std::max(1, static_cast<int>(std::ceil(span / panel_width)));
   double sum = 0.0;
   for (int k = 0; k < panels; ++k)
-    sum += blueshift_rule().integrate(f, span * k / panels, span * (k + 1) / panels);
+    sum += blueshift_rule().integrate(f, lower + span * k / panels,
+                                      lower + span * (k + 1) / panels);
+  return sum;
+}
+
+// Agreement of a blueshift integral with the same on panels of half the width.
+constexpr double blueshift_tolerance = 1e-13;
+
+bool agrees(double coarse, double fine) {
+  return std::fabs(coarse - fine) <= blueshift_tolerance * std::fabs(fine);
+}
+
+// integral over [0, span] of f(s), s = ln a, in panels of at most blueshift_panel. Close to
+// a recollapse at latest the integrand peaks at the end; there the integral is taken over
+// w = ln(latest - a), which spreads the peak evenly, and reported in one line if even that
+// misses promised_accuracy (the scale factor itself then carries most of the error:
+// latest - a loses digits to rounding).
+template <class F, class Report>
+double blueshift_integral(F f, double span, double latest, Report report) {
+  const double coarse = panel_integral(f, 0.0, span, blueshift_panel);
+  if (agrees(coarse, panel_integral(f, 0.0, span, 0.5 * blueshift_panel))) return coarse;
+  if (!std::isfinite(latest)) return coarse;
+  auto in_w = [&](double w) {
+    const double gap = std::exp(w);
+    const double b = latest - gap;
+    return f(std::log(b)) * gap / b;
+  };
+  const double lower = std::log(latest - std::exp(span)), upper = std::log(latest - 1.0);
+  double sum = panel_integral(in_w, lower, upper, blueshift_panel);
+  double width = blueshift_panel;
+  for (int halving = 0; halving < 8; ++halving) {
+    width *= 0.5;
+    const double finer = panel_integral(in_w, lower, upper, width);
+    const bool done = agrees(sum, finer);
+    sum = finer;
+    if (done) return sum;
+  }
+  report(std::exp(span));
   return sum;
 }
 
@@ -149,11 +241,43 @@ background::background(const background_parameters& parameters) : parameters_(pa
     find_limits_numerically();
   const double lowest_u = std::sqrt(earliest_);
   auto integrand = [this](double u) { return 2.0 / std::sqrt(cubic(u * u)); };
-  const panel_sums chi(integrand, lowest_u, 1.0);
-  horizon_ = chi.sums[quadrature_panels];
-  distance_mean_ = piecewise_polynomial::fit(
-      [&](double u) { return chi.from(integrand, u) / (1.0 - u); }, lowest_u, 1.0,
-      fit_tolerance, max_fit_cells);
+  refined_fit chi = fit_running_integral(
+      integrand, lowest_u, 1.0,
+      [&](const panel_sums& sums, double u) { return sums.from(integrand, u) / (1.0 - u); },
+      "");  // reported on first use: growth alone may be asked of a model
+  horizon_ = chi.total;
+  distance_error_ = chi.error;
+  distance_mean_ = std::move(chi.fit);
+}
+
+const piecewise_polynomial& background::distance_mean() const {
+  if (!(distance_error_ <= promised_accuracy) && !warned_distance_.exchange(true))
+    report_inaccurate("the comoving distance of " + description(), distance_error_);
+  return distance_mean_;
+}
+
+std::function<void(double)> background::near_recollapse(const char* what) const {
+  return [this, what](double a) {
+    if (warned_near_recollapse_.exchange(true)) return;  // one line per model
+    std::ostringstream line;
+    line.precision(3);
+    line << "WARNING in fentracosmology: " << what << " of " << description() << " at a = ";
+    line.precision(12);
+    line << a << ", close to the recollapse at a = " << latest_ << ", holds to about ";
+    line.precision(3);
+    line << std::max(1e-16 * a / (latest_ - a), promised_accuracy) << " relative only";
+    fentra_report(line.str());
+  };
+}
+
+std::string background::description() const {
+  std::ostringstream text;
+  text.precision(17);
+  const background_parameters& p = parameters_;
+  text << "Omega_m " << p.omega_m << ", Omega_de " << p.omega_de;
+  if (!simple_)
+    text << ", w0 " << p.w0 << ", wa " << p.wa << ", Omega_gamma " << p.omega_gamma;
+  return text.str();
 }
 
 double background::radiation_today(const background_parameters& p) {
@@ -265,14 +389,14 @@ const piecewise_polynomial& background::growth_over_a() const {
         const double p = cubic(u2);
         return 2.0 * u2 * u2 / (p * std::sqrt(p));
       };
-      const panel_sums integral(integrand, 0.0, 1.0);
-      auto g = [&](double u) {
+      auto g = [&](const panel_sums& integral, double u) {
         const double u2 = u * u;
         return 2.5 * omega_m * std::sqrt(cubic(u2)) * integral.up_to(integrand, u) /
                (u2 * u2 * u);
       };
       growth_.reset(new piecewise_polynomial(
-          piecewise_polynomial::fit(g, 0.0, 1.0, fit_tolerance, max_fit_cells)));
+          fit_running_integral(integrand, 0.0, 1.0, g, "the growth factor of " + description())
+              .fit));
       return;
     }
     const growth_solution& s = solution();
@@ -332,9 +456,18 @@ const piecewise_polynomial& background::inverse() const {
       }
       return m;
     };
-    inverse_.reset(new piecewise_polynomial(piecewise_polynomial::fit(
-        [&](double chi) { return m_at(chi) / chi; }, 0.0, horizon_, fit_tolerance,
-        max_fit_cells)));
+    // Finer grids near loitering, where m(chi) turns sharply (see fit_running_integral).
+    int cells = max_fit_cells;
+    piecewise_polynomial fit;
+    for (int level = 0; level < refinement_levels; ++level, cells *= refinement_factor) {
+      fit = piecewise_polynomial::fit([&](double chi) { return m_at(chi) / chi; }, 0.0, horizon_,
+                                      fit_tolerance, cells);
+      if (!(fit.worst_relative_error() > fit_tolerance)) break;
+    }
+    if (!(fit.worst_relative_error() <= promised_accuracy))
+      report_inaccurate("the redshift at a comoving distance of " + description(),
+                        fit.worst_relative_error());
+    inverse_.reset(new piecewise_polynomial(std::move(fit)));
   });
   return *inverse_;
 }
@@ -346,10 +479,12 @@ const piecewise_polynomial& background::lookback_mean() const {
       const double u2 = u * u;
       return 2.0 * u2 / std::sqrt(cubic(u2));
     };
-    const panel_sums t(integrand, lowest_u, 1.0);
-    lookback_.reset(new piecewise_polynomial(piecewise_polynomial::fit(
-        [&](double u) { return t.from(integrand, u) / (1.0 - u); }, lowest_u, 1.0,
-        fit_tolerance, max_fit_cells)));
+    lookback_.reset(new piecewise_polynomial(
+        fit_running_integral(
+            integrand, lowest_u, 1.0,
+            [&](const panel_sums& t, double u) { return t.from(integrand, u) / (1.0 - u); },
+            "the lookback time of " + description())
+            .fit));
   });
   return *lookback_;
 }
@@ -360,16 +495,17 @@ const piecewise_polynomial& background::age_ratio() const {
       const double u2 = u * u;
       return u2 == 0.0 ? 0.0 : 2.0 * u2 / std::sqrt(cubic(u2));
     };
-    const panel_sums t(integrand, 0.0, 1.0);
-    age_today_ = t.sums[quadrature_panels];
     const double early_limit = radiation_early_ > 0.0 ? 0.5 : 2.0 / 3.0;
-    age_.reset(new piecewise_polynomial(piecewise_polynomial::fit(
-        [&](double u) {
+    refined_fit age = fit_running_integral(
+        integrand, 0.0, 1.0,
+        [&](const panel_sums& t, double u) {
           if (u <= 0.0) return early_limit;
           const double u2 = u * u;
           return t.up_to(integrand, u) * radiation_scale(u) / (u2 * u2);
         },
-        0.0, 1.0, fit_tolerance, max_fit_cells)));
+        "the age of " + description());
+    age_today_ = age.total;
+    age_.reset(new piecewise_polynomial(std::move(age.fit)));
   });
   return *age_;
 }
@@ -396,7 +532,8 @@ double background::distance_beyond_today(double z) const {
     const double b = std::exp(s);
     return std::sqrt(b / cubic(b));
   };
-  return -blueshift_integral(integrand, -std::log1p(z));
+  return -blueshift_integral(integrand, -std::log1p(z), latest_,
+                             near_recollapse("the comoving distance"));
 }
 
 double background::lookback_beyond_today(double z) const {
@@ -404,7 +541,8 @@ double background::lookback_beyond_today(double z) const {
     const double b = std::exp(s);
     return b * std::sqrt(b / cubic(b));
   };
-  return -blueshift_integral(integrand, -std::log1p(z));
+  return -blueshift_integral(integrand, -std::log1p(z), latest_,
+                             near_recollapse("the lookback time"));
 }
 
 double background::growth_over_a_beyond_today(double z) const {
@@ -416,7 +554,8 @@ double background::growth_over_a_beyond_today(double z) const {
     const double p = cubic(b);
     return b * b * std::sqrt(b) / (p * std::sqrt(p));
   };
-  const double sum = blueshift_integral(integrand, -std::log1p(z));
+  const double sum = blueshift_integral(integrand, -std::log1p(z), latest_,
+                                        near_recollapse("the growth factor"));
   const double e = std::sqrt(cubic(a) / (a * a * a));
   return e / a * (growth_over_a_today() + 2.5 * parameters_.omega_m * sum);
 }

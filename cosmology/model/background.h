@@ -2,9 +2,12 @@
 #define FENTRA_COSMOLOGY_MODEL_BACKGROUND_H
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "cosmology/precise_piecewise.h"
@@ -81,7 +84,8 @@ class background {
   double latest_scale_factor() const { return latest_; }
 
   // chi(u) / (1 - u) for sqrt(earliest) <= u <= 1.
-  const piecewise_polynomial& distance_mean() const { return distance_mean_; }
+  // (Reports, once per model, a fit that misses the promised accuracy.)
+  const piecewise_polynomial& distance_mean() const;
   // chi at the earliest scale factor (z = infinity, or the bounce).
   double horizon() const { return horizon_; }
   // (1 - u) / chi as a function of chi in [0, horizon()].
@@ -123,6 +127,9 @@ class background {
  private:
   class growth_solution;
 
+  std::string description() const;  // the parameters, for messages
+  // Reports, once per model, a blueshift integral that missed its accuracy.
+  std::function<void(double)> near_recollapse(const char* what) const;
   double general_cubic(double a) const;
   double neutrino_sum(double a) const;  // nu(a) / nu_massless
   void find_limits();
@@ -148,6 +155,9 @@ class background {
       growth_rate_;
   mutable double age_today_ = 0.0;
   mutable std::shared_ptr<const growth_solution> solution_;
+  mutable std::atomic<bool> warned_near_recollapse_{false};
+  double distance_error_ = 0.0;
+  mutable std::atomic<bool> warned_distance_{false};
 };
 
 }  // namespace fentra
