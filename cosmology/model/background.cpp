@@ -171,8 +171,8 @@ bool agrees(double coarse, double fine) {
 template <class F, class Report>
 double blueshift_integral(F f, double span, double latest, Report report) {
   const double coarse = panel_integral(f, 0.0, span, blueshift_panel);
+  if (!std::isfinite(latest)) return coarse;  // no peak: checked only before a recollapse
   if (agrees(coarse, panel_integral(f, 0.0, span, 0.5 * blueshift_panel))) return coarse;
-  if (!std::isfinite(latest)) return coarse;
   auto in_w = [&](double w) {
     const double gap = std::exp(w);
     const double b = latest - gap;
