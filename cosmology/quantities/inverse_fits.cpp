@@ -13,7 +13,10 @@ constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 constexpr double fit_tolerance = 1e-12;
 constexpr int max_fit_cells = 1024;
 constexpr int root_steps = 200;
-const double split_m = 1.0 - 1.0 / std::sqrt(2.0);  // z = 1
+// The pieces meet at z = 10: catalogues below take the first piece alone, which needs no
+// transcendental function (but the volume's cube root).
+constexpr double split_redshift = 10.0;
+const double split_m = 1.0 - 1.0 / std::sqrt(1.0 + split_redshift);
 
 bool log_high_piece(quantity which) { return which != quantity::luminosity; }
 
@@ -27,6 +30,7 @@ double inverse_fits::forward(quantity which, double m) const {
   const double u = 1.0 - m;
   switch (which) {
     case quantity::lookback_time: return m * b.lookback_mean()(u);
+    case quantity::comoving: return m * b.distance_mean()(u);
     case quantity::luminosity:
       return chunk::transverse_of(form_, b.omega_k(), m * b.distance_mean()(u)) / (u * u);
     default:  // comoving_volume
@@ -105,16 +109,17 @@ void inverse_fits::make(quantity which, pair& p) const {
 }
 
 const inverse_fits::pair& inverse_fits::fits_of(quantity which) const {
-  pair& p = which == quantity::luminosity
-                ? luminosity_
-                : (which == quantity::lookback_time ? lookback_ : volume_);
+  pair& p = which == quantity::luminosity      ? luminosity_
+            : which == quantity::lookback_time ? lookback_
+            : which == quantity::comoving      ? comoving_
+                                               : volume_;
   std::call_once(p.once, [&] { make(which, p); });
   return p;
 }
 
 void inverse_fits::redshifts(quantity which, const double* x, double* z) const {
   const background& b = *background_;
-  if (which == quantity::comoving) {
+  if (which == quantity::comoving && b.cosmological_constant_only()) {
     // chi -> m = 1 - u = chi v(chi) -> z = 1/u^2 - 1 = m (2 - m) / u^2, which keeps the
     // relative precision of z down to 0 and gives exactly 0 there.
     const piecewise_polynomial& v = b.inverse();
@@ -132,27 +137,36 @@ void inverse_fits::redshifts(quantity which, const double* x, double* z) const {
   }
   const pair& p = fits_of(which);
   const bool volume = which == quantity::comoving_volume;
+  // First piece for every element, in loops without branches; the elements beyond the
+  // split are then redone with the second piece.
+  int cell[precise_chunk];
+  double t[precise_chunk], s[precise_chunk], w[precise_chunk];
+  int beyond = 0;
+  for (int i = 0; i < precise_chunk; ++i) {
+    s[i] = volume ? std::cbrt(x[i]) : x[i];
+    p.low.place(s[i], cell[i], t[i]);
+    beyond += !(x[i] <= p.split);
+  }
+  p.low.at_each(cell, t, w, precise_chunk);
+  for (int i = 0; i < precise_chunk; ++i) {
+    const double m = s[i] * w[i];
+    const double u = 1.0 - m;
+    z[i] = x[i] >= 0.0 ? m * (2.0 - m) / (u * u) : nan_value;
+  }
+  if (beyond == 0) return;
   for (int i = 0; i < precise_chunk; ++i) {
     const double xi = x[i];
-    if (!(xi >= 0.0)) {
-      z[i] = nan_value;
-    } else if (xi <= p.split) {
-      const double s = volume ? std::cbrt(xi) : xi;
-      const double m = s * p.low(s);
-      const double u = 1.0 - m;
-      z[i] = m * (2.0 - m) / (u * u);
+    if (xi <= p.split) continue;
+    double u = 0.0, variable = 0.0;
+    if (log_high_piece(which)) {
+      variable = std::log(p.end - xi);
+      u = std::exp(p.high(variable));
     } else {
-      double u = 0.0, variable = 0.0;
-      if (log_high_piece(which)) {
-        variable = std::log(p.end - xi);
-        u = std::exp(p.high(variable));
-      } else {
-        variable = 1.0 / std::sqrt(xi);
-        u = variable * p.high(variable);
-      }
-      const bool inside = variable >= p.high_lower;  // z <= largest_inverse_redshift
-      z[i] = inside ? 1.0 / (u * u) - 1.0 : nan_value;
+      variable = 1.0 / std::sqrt(xi);
+      u = variable * p.high(variable);
     }
+    const bool inside = variable >= p.high_lower;  // z <= largest_inverse_redshift
+    z[i] = inside ? 1.0 / (u * u) - 1.0 : nan_value;
   }
 }
 

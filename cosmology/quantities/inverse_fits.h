@@ -10,12 +10,15 @@
 #include "cosmology/quantities/quantity.h"
 
 // The fitted inverses of a model, made on first use and safe under threads. The comoving
-// distance takes the background's inverse over the whole horizon. The luminosity distance,
-// lookback time and comoving volume x (Hubble units) take two fits each of m = 1 - u
-// (u = 1/sqrt(1 + z)) split at z = 1:
+// distance of the cosmological constant models takes the background's inverse over the
+// whole horizon. The comoving distance of other models (with radiation u falls as the
+// square root of the distance left to the horizon, which no polynomial follows), the
+// luminosity distance, lookback time and comoving volume x (Hubble units) take two fits
+// each of m = 1 - u
+// (u = 1/sqrt(1 + z)) split at z = 10:
 //   below, m / s as a function of s = x (cbrt(x) for the volume), smooth down to x = 0;
 //   above, u / v as a function of v = 1 / sqrt(x) (luminosity, smooth up to z = infinity),
-//   or ln u as a function of ln(x_end - x) (lookback time, volume: their values at
+//   or ln u as a function of ln(x_end - x) (comoving, lookback time, volume: their values at
 //   z = infinity are finite), for z up to largest_inverse_redshift.
 namespace fentra {
 
@@ -34,7 +37,7 @@ class inverse_fits {
   struct pair {
     std::once_flag once;
     piecewise_polynomial low, high;
-    double split = 0.0;  // x at z = 1
+    double split = 0.0;  // x at the split
     double end = 0.0;    // x at z = infinity (bounded quantities)
     double high_lower = 0.0, high_upper = 0.0;  // the high fit's range of its variable
   };
@@ -44,7 +47,7 @@ class inverse_fits {
 
   std::shared_ptr<const background> background_;
   transverse_form form_;
-  mutable pair luminosity_, lookback_, volume_;
+  mutable pair comoving_, luminosity_, lookback_, volume_;
 };
 
 }  // namespace fentra

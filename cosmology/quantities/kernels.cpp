@@ -17,6 +17,8 @@ constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 constexpr double kpc_per_mpc = 1000.0;
 constexpr double parsecs_per_mpc = 1e6;
 constexpr double modulus_of_10_pc = 5.0 * 1.0;  // 5 log10(10 pc / 1 pc)
+// ln(d / pc) per magnitude of 5 log10(d / pc).
+const double magnitude_to_log = std::log(10.0) / 5.0;
 
 // Mpc or Mpc/h per Hubble length c/H0.
 double length_factor(const model& m, units u) {
@@ -177,7 +179,7 @@ void redshift_at(const model& m, quantity which, const double* values, double* z
     double x[precise_chunk];
     if (which == quantity::distance_modulus) {
       for (int i = 0; i < precise_chunk; ++i)
-        x[i] = std::pow(10.0, (in[i] + modulus_of_10_pc) / 5.0) / parsecs_per_mpc / scale;
+        x[i] = std::exp(magnitude_to_log * (in[i] + modulus_of_10_pc)) / parsecs_per_mpc / scale;
     } else {
       for (int i = 0; i < precise_chunk; ++i) x[i] = in[i] / scale;
     }
