@@ -16,7 +16,7 @@ constexpr double series_limit = 1.0;
 constexpr int series_terms = 10;
 
 // sum_k (+-y^2)^k / (2k + 3)!: (sinh y - y) / y^3 with sign 1, (y - sin y) / y^3 with -1.
-double odd_remainder_series(double y, double sign) {
+__attribute__((always_inline)) inline double odd_remainder_series(double y, double sign) {
   const double y2 = sign * y * y;
   double term = 1.0 / 6.0, sum = term;
   for (int k = 1; k < series_terms; ++k) {
@@ -29,7 +29,9 @@ double odd_remainder_series(double y, double sign) {
 // Places 1 - u = z / (s (s + 1)), s = sqrt(1 + z), so that the mean-times-(1 - u) forms keep
 // their relative precision down to z = 0 and are exactly 0 there; writes 1 - u to m.
 // Returns how many redshifts the fit does not cover.
-int place_mean(const piecewise_polynomial& mean, double earliest, const double* z, double* m,
+// Inlined, so that the vector clones of the callers vectorise its loop for their own
+// instruction sets.
+__attribute__((always_inline)) inline int place_mean(const piecewise_polynomial& mean, double earliest, const double* z, double* m,
                int* cell, double* t) {
   int others = 0;
   for (int i = 0; i < precise_chunk; ++i) {
@@ -42,7 +44,7 @@ int place_mean(const piecewise_polynomial& mean, double earliest, const double* 
   return others;
 }
 
-bool reachable_blueshift(const background& b, double z) {
+inline bool reachable_blueshift(const background& b, double z) {
   return z > -1.0 && z < 0.0 && 1.0 / (1.0 + z) < b.latest_scale_factor();
 }
 
@@ -51,7 +53,7 @@ bool covered(const background& b, double z) {
 }
 
 // Places u = 1 / sqrt(1 + z) in a fit over [0, 1]; writes a and u.
-void place_u(const piecewise_polynomial& fit, const double* z, double* a, double* u, int* cell,
+__attribute__((always_inline)) inline void place_u(const piecewise_polynomial& fit, const double* z, double* a, double* u, int* cell,
              double* t) {
   for (int i = 0; i < precise_chunk; ++i) a[i] = 1.0 / (1.0 + z[i]);
   for (int i = 0; i < precise_chunk; ++i) {
@@ -79,6 +81,7 @@ void line_of_sight(const background& b, const double* z, double* chi) {
   }
 }
 
+__attribute__((target_clones("avx512f", "avx2", "default")))
 void lookback(const background& b, const double* z, double* time) {
   const piecewise_polynomial& mean = b.lookback_mean();
   int cell[precise_chunk];
@@ -93,6 +96,7 @@ void lookback(const background& b, const double* z, double* time) {
   }
 }
 
+__attribute__((target_clones("avx512f", "avx2", "default")))
 void age(const background& b, const double* z, double* time) {
   if (b.bounced()) {
     for (int i = 0; i < precise_chunk; ++i) time[i] = nan_value;
@@ -111,6 +115,7 @@ void age(const background& b, const double* z, double* time) {
   }
 }
 
+__attribute__((target_clones("avx512f", "avx2", "default")))
 void expansion(const background& b, const double* z, double* e) {
   double a[precise_chunk];
   for (int i = 0; i < precise_chunk; ++i) a[i] = 1.0 / (1.0 + z[i]);
@@ -134,6 +139,7 @@ void expansion(const background& b, const double* z, double* e) {
   }
 }
 
+__attribute__((target_clones("avx512f", "avx2", "default")))
 void growth_over_scale(const background& b, const double* z, double* d, double* a) {
   const piecewise_polynomial& table = b.growth_over_a();
   int cell[precise_chunk];
@@ -147,6 +153,7 @@ void growth_over_scale(const background& b, const double* z, double* d, double* 
   }
 }
 
+__attribute__((target_clones("avx512f", "avx2", "default")))
 void growth_a(const background& b, const double* z, double* d, double* a) {
   growth_over_scale(b, z, d, a);
   if (b.cosmological_constant_only()) {
@@ -156,6 +163,7 @@ void growth_a(const background& b, const double* z, double* d, double* a) {
   }
 }
 
+__attribute__((target_clones("avx512f", "avx2", "default")))
 void growth_rate(const background& b, const double* z, double* f) {
   if (b.cosmological_constant_only()) {
     double a[precise_chunk];
@@ -184,7 +192,8 @@ void transverse(transverse_form form, double omega_k, double* d) {
     for (int i = 0; i < precise_chunk; ++i) d[i] = std::sinh(k * d[i]) / k;
 }
 
-double volume_of(transverse_form form, double omega_k, double chi) {
+__attribute__((always_inline)) inline double volume_of_chi(transverse_form form, double omega_k,
+                                                           double chi) {
   // 4 pi integral_0^chi S_k^2 = 8 pi chi^3 r(2 k chi), r(y) = (sinh y - y) / y^3 (open),
   // (y - sin y) / y^3 (closed), 1/6 (flat).
   const double k = std::sqrt(std::fabs(omega_k));
@@ -200,8 +209,13 @@ double volume_of(transverse_form form, double omega_k, double chi) {
   return 8.0 * pi * chi * chi * chi * r;
 }
 
+__attribute__((target_clones("avx512f", "avx2", "default")))
 void volume(transverse_form form, double omega_k, const double* chi, double* v) {
-  for (int i = 0; i < precise_chunk; ++i) v[i] = volume_of(form, omega_k, chi[i]);
+  for (int i = 0; i < precise_chunk; ++i) v[i] = volume_of_chi(form, omega_k, chi[i]);
+}
+
+double volume_of(transverse_form form, double omega_k, double chi) {
+  return volume_of_chi(form, omega_k, chi);
 }
 
 double transverse_of(transverse_form form, double omega_k, double chi) {

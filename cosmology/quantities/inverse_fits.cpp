@@ -20,6 +20,23 @@ const double split_m = 1.0 - 1.0 / std::sqrt(1.0 + split_redshift);
 
 bool log_high_piece(quantity which) { return which != quantity::luminosity; }
 
+// The first piece over one chunk: m = s w(s), z = m (2 - m) / (1 - m)^2.
+__attribute__((target_clones("avx512f", "avx2", "default")))
+void first_piece(const piecewise_polynomial& low, bool volume, const double* x, double* z) {
+  int cell[precise_chunk];
+  double t[precise_chunk], s[precise_chunk], w[precise_chunk];
+  for (int i = 0; i < precise_chunk; ++i) {
+    s[i] = volume ? std::cbrt(x[i]) : x[i];
+    low.place(s[i], cell[i], t[i]);
+  }
+  low.at_each(cell, t, w, precise_chunk);
+  for (int i = 0; i < precise_chunk; ++i) {
+    const double m = s[i] * w[i];
+    const double u = 1.0 - m;
+    z[i] = x[i] >= 0.0 ? m * (2.0 - m) / (u * u) : nan_value;
+  }
+}
+
 }  // namespace
 
 inverse_fits::inverse_fits(std::shared_ptr<const background> b, transverse_form form)
@@ -139,20 +156,9 @@ void inverse_fits::redshifts(quantity which, const double* x, double* z) const {
   const bool volume = which == quantity::comoving_volume;
   // First piece for every element, in loops without branches; the elements beyond the
   // split are then redone with the second piece.
-  int cell[precise_chunk];
-  double t[precise_chunk], s[precise_chunk], w[precise_chunk];
+  first_piece(p.low, volume, x, z);
   int beyond = 0;
-  for (int i = 0; i < precise_chunk; ++i) {
-    s[i] = volume ? std::cbrt(x[i]) : x[i];
-    p.low.place(s[i], cell[i], t[i]);
-    beyond += !(x[i] <= p.split);
-  }
-  p.low.at_each(cell, t, w, precise_chunk);
-  for (int i = 0; i < precise_chunk; ++i) {
-    const double m = s[i] * w[i];
-    const double u = 1.0 - m;
-    z[i] = x[i] >= 0.0 ? m * (2.0 - m) / (u * u) : nan_value;
-  }
+  for (int i = 0; i < precise_chunk; ++i) beyond += !(x[i] <= p.split);
   if (beyond == 0) return;
   for (int i = 0; i < precise_chunk; ++i) {
     const double xi = x[i];
