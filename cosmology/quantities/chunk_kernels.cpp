@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "cosmology/model/constants.h"
+#include "cosmology/numerics/vector_elementary.h"
 
 namespace fentra {
 namespace chunk {
@@ -216,6 +217,36 @@ void volume(transverse_form form, double omega_k, const double* chi, double* v) 
 
 double volume_of(transverse_form form, double omega_k, double chi) {
   return volume_of_chi(form, omega_k, chi);
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default")))
+void natural_log(double* x) {
+  constexpr double smallest_normal = std::numeric_limits<double>::min();
+  double y[precise_chunk];
+  int others = 0;
+  for (int i = 0; i < precise_chunk; ++i) {
+    y[i] = vector_elementary::log_normal(x[i]);
+    others += !(x[i] >= smallest_normal && x[i] < infinity);
+  }
+  if (others != 0)
+    for (int i = 0; i < precise_chunk; ++i)
+      if (!(x[i] >= smallest_normal && x[i] < infinity)) y[i] = std::log(x[i]);
+  for (int i = 0; i < precise_chunk; ++i) x[i] = y[i];
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default")))
+void natural_exp(double* x) {
+  constexpr double largest_argument = 700.0;
+  double y[precise_chunk];
+  int others = 0;
+  for (int i = 0; i < precise_chunk; ++i) {
+    y[i] = vector_elementary::exp_moderate(x[i]);
+    others += !(std::fabs(x[i]) < largest_argument);
+  }
+  if (others != 0)
+    for (int i = 0; i < precise_chunk; ++i)
+      if (!(std::fabs(x[i]) < largest_argument)) y[i] = std::exp(x[i]);
+  for (int i = 0; i < precise_chunk; ++i) x[i] = y[i];
 }
 
 double transverse_of(transverse_form form, double omega_k, double chi) {

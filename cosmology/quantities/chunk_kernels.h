@@ -33,6 +33,11 @@ void transverse(transverse_form form, double omega_k, double* d);
 // without cancellation for small k chi.
 void volume(transverse_form form, double omega_k, const double* chi, double* v);
 
+// ln and exp of a chunk in place, in loops that vectorise (std::log and std::exp for
+// arguments outside the vector forms' ranges).
+void natural_log(double* x);
+void natural_exp(double* x);
+
 // The same for one distance.
 double transverse_of(transverse_form form, double omega_k, double chi);
 double volume_of(transverse_form form, double omega_k, double chi);

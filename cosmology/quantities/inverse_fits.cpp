@@ -25,10 +25,13 @@ __attribute__((target_clones("avx512f", "avx2", "default")))
 void first_piece(const piecewise_polynomial& low, bool volume, const double* x, double* z) {
   int cell[precise_chunk];
   double t[precise_chunk], s[precise_chunk], w[precise_chunk];
-  for (int i = 0; i < precise_chunk; ++i) {
-    s[i] = volume ? std::cbrt(x[i]) : x[i];
-    low.place(s[i], cell[i], t[i]);
+  for (int i = 0; i < precise_chunk; ++i) s[i] = x[i];
+  if (volume) {  // the cube root as exp(ln(x) / 3), in loops that vectorise
+    chunk::natural_log(s);
+    for (int i = 0; i < precise_chunk; ++i) s[i] /= 3.0;
+    chunk::natural_exp(s);
   }
+  for (int i = 0; i < precise_chunk; ++i) low.place(s[i], cell[i], t[i]);
   low.at_each(cell, t, w, precise_chunk);
   for (int i = 0; i < precise_chunk; ++i) {
     const double m = s[i] * w[i];

@@ -62,9 +62,9 @@ void evaluate_chunk(const model& m, quantity which, units length_units,
     case quantity::distance_modulus: {
       const double mpc = length_factor(m, units::mpc);
       transverse_chunk(m, z, out);
-      for (int i = 0; i < precise_chunk; ++i)
-        out[i] = 5.0 * std::log10(mpc * out[i] * (1.0 + z[i]) * parsecs_per_mpc) -
-                 modulus_of_10_pc;
+      for (int i = 0; i < precise_chunk; ++i) out[i] = mpc * out[i] * (1.0 + z[i]) * parsecs_per_mpc;
+      chunk::natural_log(out);
+      for (int i = 0; i < precise_chunk; ++i) out[i] = out[i] / magnitude_to_log - modulus_of_10_pc;
       return;
     }
     case quantity::lookback_time: {
@@ -178,8 +178,9 @@ void redshift_at(const model& m, quantity which, const double* values, double* z
   precise_arrays_detail::convert_all(values, z, n, true, [&](const double* in, double* out) {
     double x[precise_chunk];
     if (which == quantity::distance_modulus) {
-      for (int i = 0; i < precise_chunk; ++i)
-        x[i] = std::exp(magnitude_to_log * (in[i] + modulus_of_10_pc)) / parsecs_per_mpc / scale;
+      for (int i = 0; i < precise_chunk; ++i) x[i] = magnitude_to_log * (in[i] + modulus_of_10_pc);
+      chunk::natural_exp(x);
+      for (int i = 0; i < precise_chunk; ++i) x[i] = x[i] / parsecs_per_mpc / scale;
     } else {
       for (int i = 0; i < precise_chunk; ++i) x[i] = in[i] / scale;
     }
