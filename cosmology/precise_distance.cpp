@@ -24,10 +24,7 @@ using fentra::transverse_form;
 
 // The background of the class's parameters: a cosmological constant, no radiation.
 std::shared_ptr<const background> background_of(const cosmology& c) {
-  fentra::background_parameters p;
-  p.omega_m = c.omega_matter;
-  p.omega_de = c.omega_lambda;
-  return background::of(p);
+  return background::of(c.omega_matter, c.omega_lambda);
 }
 
 // The class's curvature_sign forces the transverse form (-1 open, 1 closed, else flat).

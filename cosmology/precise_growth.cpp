@@ -18,10 +18,7 @@ const char* const growth_rate_name = "redshift_to_growth_rate";
 using fentra::background;
 
 std::shared_ptr<const background> background_of(const cosmology& c) {
-  fentra::background_parameters p;
-  p.omega_m = c.omega_matter;
-  p.omega_de = c.omega_lambda;
-  return background::of(p);
+  return background::of(c.omega_matter, c.omega_lambda);
 }
 
 // Growth needs a model that starts at a = 0 with Omega_m > 0.

@@ -566,6 +566,13 @@ double background::growth_rate_beyond_today(double z) const {
   return growth_rate(a, growth_over_a_beyond_today(z));
 }
 
+std::shared_ptr<const background> background::of(double omega_m, double omega_lambda) {
+  background_parameters p;
+  p.omega_m = omega_m;
+  p.omega_de = omega_lambda;
+  return of(p);
+}
+
 std::shared_ptr<const background> background::of(const background_parameters& parameters) {
   // A few recent backgrounds are kept: catalogues are converted with one parameter set at
   // a time, and threads may alternate between a few.

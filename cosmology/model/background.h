@@ -51,6 +51,9 @@ class background {
   // or while it is among the last few asked for (keyed on every parameter, bit for bit).
   // Safe under threads.
   static std::shared_ptr<const background> of(const background_parameters& parameters);
+  // The cosmological constant model of (Omega_m, Omega_Lambda) without radiation: the
+  // background of the cosmology class's precise forms.
+  static std::shared_ptr<const background> of(double omega_m, double omega_lambda);
 
   // Photons and neutrinos today, in units of the critical density.
   static double radiation_today(const background_parameters& parameters);
