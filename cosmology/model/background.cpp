@@ -527,6 +527,33 @@ const piecewise_polynomial& background::expansion_ratio() const {
   return *expansion_;
 }
 
+const piecewise_polynomial& background::scaled_expansion() const {
+  std::call_once(scaled_expansion_once_, [this] {
+    const int k = expansion_power();
+    scaled_expansion_.reset(new piecewise_polynomial(piecewise_polynomial::fit(
+        [&](double u) {
+          // E u^k = sqrt(P(u^2)) u^(k - 3), k = 4 only with radiation (P u^2 -> Omega_r).
+          const double u2 = u * u;
+          return k == 4 ? std::sqrt(cubic(u2) * u2) : std::sqrt(cubic(u2));
+        },
+        0.0, 1.0, fit_tolerance, max_fit_cells)));
+  });
+  return *scaled_expansion_;
+}
+
+const piecewise_polynomial& background::scaled_inverse_expansion() const {
+  std::call_once(scaled_inverse_expansion_once_, [this] {
+    const int k = expansion_power();
+    scaled_inverse_expansion_.reset(new piecewise_polynomial(piecewise_polynomial::fit(
+        [&](double u) {
+          const double u2 = u * u;
+          return 1.0 / (k == 4 ? std::sqrt(cubic(u2) * u2) : std::sqrt(cubic(u2)));
+        },
+        0.0, 1.0, fit_tolerance, max_fit_cells)));
+  });
+  return *scaled_inverse_expansion_;
+}
+
 double background::distance_beyond_today(double z) const {
   auto integrand = [this](double s) {
     const double b = std::exp(s);

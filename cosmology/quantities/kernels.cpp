@@ -88,11 +88,9 @@ void evaluate_chunk(const model& m, quantity which, units length_units,
       return;
     }
     case quantity::differential_comoving_volume: {
-      double e[precise_chunk];
-      transverse_chunk(m, z, out);
-      chunk::expansion(b, z, e);
+      chunk::differential_volume(b, m.form(), m.omega_k(), z, out);
       const double cube = length * length * length;
-      for (int i = 0; i < precise_chunk; ++i) out[i] = cube * out[i] * out[i] / e[i];
+      for (int i = 0; i < precise_chunk; ++i) out[i] *= cube;
       return;
     }
     case quantity::kpc_proper_per_arcmin:
