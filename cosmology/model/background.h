@@ -141,6 +141,8 @@ class background {
   // Reports, once per model, a blueshift integral that missed its accuracy.
   std::function<void(double)> near_recollapse(const char* what) const;
   double general_cubic(double a) const;
+  void general_cubic_and_log_slope(double a, double& cubic, double& slope) const;
+  double dark_energy(double a) const;  // its term of P
   double neutrino_sum(double a) const;  // nu(a) / nu_massless
   void find_limits();
   void find_limits_numerically();
@@ -153,6 +155,7 @@ class background {
   double neutrino_coefficient_ = 0.0;  // 0.2271 N_eff / 3
   double growth_offset_ = 0.0;
   bool simple_ = true;
+  bool constant_dark_energy_ = true;  // w = -1
   bool supported_ = false;
   double earliest_ = 0.0;
   double latest_ = 0.0;
