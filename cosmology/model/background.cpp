@@ -7,6 +7,7 @@
 #include <list>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cosmology/model/constants.h"
@@ -417,30 +418,31 @@ const piecewise_polynomial& background::growth_over_a() const {
               .fit));
       return;
     }
-    const growth_solution& s = solution();
-    auto g = [&](double u) {
-      if (u <= 0.0) return 1.0;
-      const double a = u * u;
-      return std::exp(s.at(std::log(a)).log_growth) / growth_scale(a);
-    };
-    growth_.reset(new piecewise_polynomial(
-        piecewise_polynomial::fit(g, 0.0, 1.0, fit_tolerance, max_fit_cells)));
   });
+  if (!simple_) fit_growth_and_rate();
   return *growth_;
 }
 
-const background::growth_solution& background::solution() const {
-  std::call_once(solution_once_, [this] { solution_ = std::make_shared<growth_solution>(*this); });
-  return *solution_;
-}
-
-const piecewise_polynomial& background::growth_rate_fit() const {
-  std::call_once(growth_rate_once_, [this] {
+// Both fits sample the solution at the same points (the same grids in u), so the states
+// found for the first serve the second.
+void background::fit_growth_and_rate() const {
+  std::call_once(growth_fits_once_, [this] {
     const growth_solution& s = solution();
+    std::unordered_map<double, growth_state> states;
+    auto state_at = [&](double u) -> const growth_state& {
+      auto found = states.find(u);
+      if (found == states.end()) found = states.emplace(u, s.at(std::log(u * u))).first;
+      return found->second;
+    };
+    auto g = [&](double u) {
+      if (u <= 0.0) return 1.0;
+      return std::exp(state_at(u).log_growth) / growth_scale(u * u);
+    };
+    growth_.reset(new piecewise_polynomial(
+        piecewise_polynomial::fit(g, 0.0, 1.0, fit_tolerance, max_fit_cells)));
     auto f = [&](double u) {
-      const double a = u * u;
       if (u <= 0.0) return growth_offset_ > 0.0 ? 0.0 : 1.0;
-      return s.at(std::log(a)).rate;
+      return state_at(u).rate;
     };
     // f -> 0 as a -> 0 with radiation: the fit's relative check needs f / (a / (a + c)).
     auto scaled = [&](double u) {
@@ -450,6 +452,15 @@ const piecewise_polynomial& background::growth_rate_fit() const {
     growth_rate_.reset(new piecewise_polynomial(
         piecewise_polynomial::fit(scaled, 0.0, 1.0, fit_tolerance, max_fit_cells)));
   });
+}
+
+const background::growth_solution& background::solution() const {
+  std::call_once(solution_once_, [this] { solution_ = std::make_shared<growth_solution>(*this); });
+  return *solution_;
+}
+
+const piecewise_polynomial& background::growth_rate_fit() const {
+  fit_growth_and_rate();
   return *growth_rate_;
 }
 

@@ -147,6 +147,7 @@ class background {
   void find_limits();
   void find_limits_numerically();
   const growth_solution& solution() const;
+  void fit_growth_and_rate() const;  // not for cosmological constant models
 
   background_parameters parameters_;
   double omega_k_ = 0.0;
@@ -163,7 +164,7 @@ class background {
   piecewise_polynomial distance_mean_;
 
   mutable std::once_flag inverse_once_, lookback_once_, age_once_, expansion_once_,
-      growth_once_, growth_rate_once_, solution_once_, scaled_expansion_once_,
+      growth_once_, growth_fits_once_, solution_once_, scaled_expansion_once_,
       scaled_inverse_expansion_once_;
   mutable std::unique_ptr<piecewise_polynomial> inverse_, lookback_, age_, expansion_, growth_,
       growth_rate_, scaled_expansion_, scaled_inverse_expansion_;
