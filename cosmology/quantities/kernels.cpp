@@ -60,11 +60,16 @@ void evaluate_chunk(const model& m, quantity which, units length_units,
       for (int i = 0; i < precise_chunk; ++i) out[i] = length * out[i] * (1.0 + z[i]);
       return;
     case quantity::distance_modulus: {
-      const double mpc = length_factor(m, units::mpc);
+      // 5 log10(d_L / 10 pc) from the luminosity distance in Hubble lengths, the unit change
+      // folded into one offset.
+      const double magnitudes_per_log = 1.0 / magnitude_to_log;
+      const double offset =
+          std::log(length_factor(m, units::mpc) * parsecs_per_mpc) * magnitudes_per_log -
+          modulus_of_10_pc;
       transverse_chunk(m, z, out);
-      for (int i = 0; i < precise_chunk; ++i) out[i] = mpc * out[i] * (1.0 + z[i]) * parsecs_per_mpc;
+      for (int i = 0; i < precise_chunk; ++i) out[i] *= 1.0 + z[i];
       chunk::natural_log(out);
-      for (int i = 0; i < precise_chunk; ++i) out[i] = out[i] / magnitude_to_log - modulus_of_10_pc;
+      for (int i = 0; i < precise_chunk; ++i) out[i] = out[i] * magnitudes_per_log + offset;
       return;
     }
     case quantity::lookback_time: {
@@ -173,12 +178,15 @@ void redshift_at(const model& m, quantity which, const double* values, double* z
     case quantity::distance_modulus: scale = length_factor(m, units::mpc); break;
     default: scale = length; break;
   }
+  // The luminosity distance in Hubble lengths at a distance modulus mu:
+  // exp(magnitude_to_log mu + log_offset), the unit change folded into the exponent.
+  const double log_offset =
+      magnitude_to_log * modulus_of_10_pc - std::log(parsecs_per_mpc * scale);
   precise_arrays_detail::convert_all(values, z, n, true, [&](const double* in, double* out) {
     double x[precise_chunk];
     if (which == quantity::distance_modulus) {
-      for (int i = 0; i < precise_chunk; ++i) x[i] = magnitude_to_log * (in[i] + modulus_of_10_pc);
+      for (int i = 0; i < precise_chunk; ++i) x[i] = magnitude_to_log * in[i] + log_offset;
       chunk::natural_exp(x);
-      for (int i = 0; i < precise_chunk; ++i) x[i] = x[i] / parsecs_per_mpc / scale;
     } else {
       for (int i = 0; i < precise_chunk; ++i) x[i] = in[i] / scale;
     }
