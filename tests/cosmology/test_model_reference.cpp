@@ -130,6 +130,38 @@ TEST(ModelReference, BackgroundQuantitiesInBothUnits) {
   }
 }
 
+// The expansion rate and the differential volume take fits for redshifts z >= 0 and
+// per-element integrals beyond today; a chunk that mixes both, with redshifts the model
+// does not reach, gives each element its own value.
+TEST(ModelReference, ExpansionAndDifferentialVolumeAcrossTodayInOneChunk) {
+  const double nan_value = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> z = {0.5,  -0.3, std::numeric_limits<double>::infinity(), 2.0,
+                                 nan_value, -1.0, -0.05, 1100.0, 0.0, -2.0};
+  for (const model_case& c : models) {
+    SCOPED_TRACE(c.name);
+    const fentra::model m = make(c);
+    const model_reference::background r = reference_of(c);
+    std::vector<double> hubble(z.size()), volume(z.size());
+    fentra::evaluate(m, quantity::hubble, z.data(), hubble.data(), z.size(), units::mpc_over_h);
+    fentra::evaluate(m, quantity::differential_comoving_volume, z.data(), volume.data(),
+                     z.size(), units::mpc_over_h);
+    for (std::size_t i = 0; i < z.size(); ++i) {
+      SCOPED_TRACE("z = " + std::to_string(z[i]));
+      if (!(z[i] > -1.0 && z[i] < std::numeric_limits<double>::infinity())) {
+        EXPECT_TRUE(std::isnan(volume[i]));
+        continue;
+      }
+      const double e = std::sqrt(r.e2(1.0 / (1.0 + z[i])));
+      const double s = r.transverse(r.comoving(z[i]));
+      EXPECT_LE(relative(hubble[i], 100.0 * e), 1e-10);
+      if (z[i] == 0.0)
+        EXPECT_EQ(volume[i], 0.0);
+      else
+        EXPECT_LE(relative(volume[i], s * s / e * std::pow(2997.92458, 3)), 1e-10);
+    }
+  }
+}
+
 TEST(ModelReference, ComovingVolume) {
   for (const model_case& c : models) {
     if (c.parameters.m_nu[2] != 0.0) continue;  // the nested reference is slow there
