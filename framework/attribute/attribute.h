@@ -3,6 +3,7 @@
 
 #include <mpi.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,9 +120,13 @@ Attribute::Attribute(int n, T value) : data(nullptr), context(nullptr), type(fin
                   " is negative; the attribute holds no elements");
     n = 0;
   }
+  // Filled before its window is created, so that a put of another rank that has already
+  // returned from this constructor cannot be overwritten by this rank's fill.
   da<T> local;
-  local.da_create(std::vector<int>(1, n), FENTRA_COMM, 0);
-  local.da_fill(value);
+  local.da_create_initialised(std::vector<int>(1, n), FENTRA_COMM, 0,
+                              [&value](T* storage, int count) {
+                                std::fill_n(storage, count, value);
+                              });
   context = new Context(std::vector<double>(1, 0.0), std::vector<double>(1, 1.0),
                         std::vector<int>(1, n), nullptr);
   // The filled array itself becomes the value: the same result as holding a copy of it,
