@@ -31,8 +31,7 @@ Attribute laid_out_like_copy(const Attribute& z, const da<Z>& in) {
   da<double> array;
   array.da_create(in.da_dims, in.da_comm, 0);
   Attribute result;
-  delete result.context;  // the default one; nobody else refers to it
-  result.context = z.context;
+  point_to_context(result, z.context);  // the default one goes
   result.name = z.name;
   result.data = new Attribute_Array(std::move(array));
   result.type = TYPE_DOUBLE;

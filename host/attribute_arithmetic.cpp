@@ -68,8 +68,7 @@ Attribute map_elements(const Attribute& a, const char* operation, F f) {
     fentra_report(std::string("ERROR in ") + operation + ":attribute holds no value");
     return result;
   }
-  delete result.context;  // made by the default constructor, referred to by nobody else
-  result.context = a.context;
+  point_to_context(result, a.context);  // the default one goes
   result.data = new Attribute_Array(boost::apply_visitor(map_visitor<F>(f, operation), *a.data));
   result.type = held_type(*result.data);
   return result;

@@ -16,7 +16,8 @@ class Data {
   virtual ~Data();
 
   // The attribute stored under name; for a missing name a new attribute without a value,
-  // not stored, which the caller owns. Local, no MPI call.
+  // not stored, that this Data keeps until it is destroyed (host/unstored_attributes.h):
+  // the caller does not release it. Local, no MPI call.
   Attribute* get_attribute_pointer(std::string name);
 };
 
