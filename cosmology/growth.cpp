@@ -83,12 +83,11 @@ Attribute converted(const growth_table& table, Attribute& z, const da<Z>& in) {
 // type mismatch and leave as it was; nothing computed is written.
 Attribute unconverted(Attribute& z) {
   Attribute result(z);
-  std::vector<int> bounds{0, -1};
-  if (result.data != nullptr) {
-    const int rank = boost::apply_visitor([](const auto& array) { return array.da_rank; },
-                                          *result.data);
-    bounds = attribute_distribution_index(result, rank);
-  }
+  const int rank = result.data == nullptr
+                       ? 0
+                       : boost::apply_visitor([](const auto& array) { return array.da_rank; },
+                                              *result.data);
+  const std::vector<int> bounds = attribute_distribution_index(result, rank);  // reports no value
   const index_range range{bounds[0], bounds[1]};
   std::vector<double> unread(range.empty() ? 0 : range.count());
   if (!range.empty()) z.get<double>(range.first, range.last, unread.data());
