@@ -10,33 +10,36 @@
 
 namespace {
 
-using held_attributes = std::vector<std::unique_ptr<Attribute>>;
-
 // Never destroyed: a Data with static storage may go after the static objects of this
 // library.
-std::unordered_map<const Data*, held_attributes>& unstored() {
-  static auto* const held = new std::unordered_map<const Data*, held_attributes>();
+std::unordered_map<const Attribute*, const Data*>& unstored() {
+  static auto* const held = new std::unordered_map<const Attribute*, const Data*>();
   return *held;
 }
 
 }  // namespace
 
 Attribute* new_unstored_attribute(const Data& owner) {
-  held_attributes& held = unstored()[&owner];
-  held.push_back(std::make_unique<Attribute>());
-  return held.back().get();
+  auto attribute = std::make_unique<Attribute>();
+  unstored().emplace(attribute.get(), &owner);
+  return attribute.release();
+}
+
+void forget_unstored_attribute(const Attribute* attribute) {
+  if (!unstored().empty()) unstored().erase(attribute);
 }
 
 void release_unstored_attributes(const Data& owner) {
-  const auto found = unstored().find(&owner);
-  if (found == unstored().end()) return;
-  const held_attributes released = std::move(found->second);  // released as this goes
-  unstored().erase(found);
+  std::vector<const Attribute*> released;
+  for (const auto& entry : unstored())
+    if (entry.second == &owner) released.push_back(entry.first);
+  for (const Attribute* attribute : released) delete attribute;  // each forgets itself
 }
 
 std::size_t unstored_attributes_of(const Data& owner) {
-  const auto found = unstored().find(&owner);
-  return found == unstored().end() ? 0 : found->second.size();
+  std::size_t count = 0;
+  for (const auto& entry : unstored()) count += entry.second == &owner;
+  return count;
 }
 
 Data::Data() = default;

@@ -12,6 +12,7 @@
 #include "framework/report.h"
 #include "host/context.h"
 #include "host/fentra_comm.h"
+#include "host/unstored_attributes.h"
 
 namespace attribute_context {
 
@@ -85,6 +86,7 @@ class Attribute {
   // Releases the held array unless MPI is already finalized (then it makes no MPI call),
   // and lets go of the Context.
   ~Attribute() {
+    forget_unstored_attribute(this);
     context_release(context);
     if (data == nullptr) return;
     int finalized = 0;

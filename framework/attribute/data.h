@@ -16,8 +16,8 @@ class Data {
   virtual ~Data();
 
   // The attribute stored under name; for a missing name a new attribute without a value,
-  // not stored, that this Data keeps until it is destroyed (host/unstored_attributes.h):
-  // the caller does not release it. Local, no MPI call.
+  // not stored, that the caller owns and may delete; one still alive when this Data is
+  // destroyed is released then (host/unstored_attributes.h). Local, no MPI call.
   Attribute* get_attribute_pointer(std::string name);
 };
 

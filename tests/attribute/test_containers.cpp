@@ -150,6 +150,8 @@ TEST(DataGetAttributePointer, MissingNameGivesDistinctNewAttributesWithoutValue)
     EXPECT_EQ(before.calls_made(), 0);
     EXPECT_EQ(data.get_attribute_pointer("present"), &list.attributes.at("present"));
     EXPECT_EQ(unstored_attributes_of(data), 3u) << "a stored name hands out the stored one";
+    delete p2;  // the caller owns what it was handed; the list releases the rest
+    EXPECT_EQ(unstored_attributes_of(data), 2u);
   }
   EXPECT_EQ(contexts_adopted(), contexts_before) << "Contexts left behind by the list";
 }
