@@ -13,6 +13,7 @@
 
 #include "cosmology/model/constants.h"
 #include "cosmology/model/model.h"
+#include "cosmology/model/neutrino_density.h"
 #include "cosmology/quantities/kernels.h"
 #include "tests/support/bits.h"
 #include "tests/support/model_reference.h"
@@ -158,6 +159,22 @@ TEST(ModelReference, ExpansionAndDifferentialVolumeAcrossTodayInOneChunk) {
         EXPECT_EQ(volume[i], 0.0);
       else
         EXPECT_LE(relative(volume[i], s * s / e * std::pow(2997.92458, 3)), 1e-10);
+    }
+  }
+}
+
+// The neutrino density and its slope, taken together as the growth equation takes them:
+// the bits of each taken alone, and the Fermi-Dirac integrals to 1e-12.
+TEST(ModelReference, NeutrinoDensityAndSlopeTogether) {
+  for (double y : {0.0, 1e-3, 0.05, 0.7, 3.0, 40.0, 900.0}) {  // 900: 0.15 eV today
+    SCOPED_TRACE("y = " + std::to_string(y));
+    double density = 0.0, slope = 0.0;
+    fentra::neutrino_density_and_slope(y, density, slope);
+    EXPECT_TRUE(fentra_test::same_bits(density, fentra::neutrino_density(y)));
+    EXPECT_TRUE(fentra_test::same_bits(slope, fentra::neutrino_density_slope(y)));
+    EXPECT_LE(relative(density, model_reference::fermi(y)), 1e-12);
+    if (y > 0.0) {
+      EXPECT_LE(relative(slope, model_reference::fermi_slope(y)), 1e-12);
     }
   }
 }
