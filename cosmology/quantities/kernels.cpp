@@ -128,11 +128,6 @@ void evaluate_chunk(const model& m, quantity which, units length_units,
   }
 }
 
-void nan_outside_valid(const double* z, double* out, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
-    if (!valid_redshift(z[i])) out[i] = nan_value;
-}
-
 }  // namespace
 
 void evaluate(const model& m, quantity which, const double* z, double* out, std::size_t n,
@@ -145,22 +140,26 @@ void evaluate(const model& m, quantity which, const double* z, double* out, std:
 void angular_diameter_between(const model& m, const double* z1, const double* z2, double* out,
                               std::size_t n, units length_units) {
   const double length = length_factor(m, length_units);
-  double first[precise_chunk], second[precise_chunk], d[precise_chunk];
+  double first[precise_chunk], second[precise_chunk], near[precise_chunk], far[precise_chunk];
   for (std::size_t start = 0; start < n; start += precise_chunk) {
     const std::size_t count = std::min<std::size_t>(precise_chunk, n - start);
-    std::fill(std::copy(z1 + start, z1 + start + count, first), first + precise_chunk, 0.0);
-    std::fill(std::copy(z2 + start, z2 + start + count, second), second + precise_chunk, 0.0);
-    chunk::line_of_sight(m.shape(), first, d);
-    double far[precise_chunk];
-    chunk::line_of_sight(m.shape(), second, far);
-    for (int i = 0; i < precise_chunk; ++i) d[i] = far[i] - d[i];
-    chunk::transverse(m.form(), m.omega_k(), d);
-    for (std::size_t i = 0; i < count; ++i) {
-      const bool ordered = second[i] >= first[i];
-      out[start + i] = ordered ? length * d[i] / (1.0 + second[i]) : nan_value;
+    // Whole chunks are read in place; the last, short one through zero-padded copies.
+    const double* zs1 = z1 + start;
+    const double* zs2 = z2 + start;
+    if (count < static_cast<std::size_t>(precise_chunk)) {
+      std::fill(std::copy(zs1, zs1 + count, first), first + precise_chunk, 0.0);
+      std::fill(std::copy(zs2, zs2 + count, second), second + precise_chunk, 0.0);
+      zs1 = first;
+      zs2 = second;
     }
+    chunk::line_of_sight(m.shape(), zs1, near);
+    chunk::line_of_sight(m.shape(), zs2, far);
+    for (int i = 0; i < precise_chunk; ++i) far[i] -= near[i];
+    chunk::transverse(m.form(), m.omega_k(), far);
+    // All reads of this chunk's inputs are done: out may be z1 or z2.
+    for (std::size_t i = 0; i < count; ++i)
+      out[start + i] = zs2[i] >= zs1[i] ? length * far[i] / (1.0 + zs2[i]) : nan_value;
   }
-  (void)nan_outside_valid;
 }
 
 void redshift_at(const model& m, quantity which, const double* values, double* z,
