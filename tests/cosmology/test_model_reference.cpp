@@ -179,6 +179,43 @@ TEST(ModelReference, NeutrinoDensityAndSlopeTogether) {
   }
 }
 
+// D_A of z2 seen from z1 in every model, across more than one chunk and in place (out = z1);
+// z1 > z2 gives NaN, z1 = z2 gives 0.
+TEST(ModelReference, AngularDiameterBetweenTwoRedshifts) {
+  const double pairs[][2] = {{0.0, 0.5}, {0.1, 1.0}, {0.5, 2.5}, {1.0, 10.0}, {2.0, 1100.0}};
+  const int n = 300;  // beyond one chunk: pairs repeated, with reversed and equal ones
+  for (const model_case& c : models) {
+    SCOPED_TRACE(c.name);
+    const fentra::model m = make(c);
+    const model_reference::background r = reference_of(c);
+    std::vector<double> z1(n), z2(n), out(n);
+    for (int i = 0; i < n; ++i) {
+      const double* pair = pairs[i % 5];
+      const int kind = (i / 5) % 3;  // 0 ordered, 1 reversed, 2 equal
+      z1[i] = kind == 1 ? pair[1] : pair[0];
+      z2[i] = kind == 0 ? pair[1] : pair[0];
+    }
+    fentra::angular_diameter_between(m, z1.data(), z2.data(), out.data(), n, units::mpc_over_h);
+    for (int i = 0; i < 15; ++i) {
+      SCOPED_TRACE("z1 = " + std::to_string(z1[i]) + ", z2 = " + std::to_string(z2[i]));
+      if (z1[i] > z2[i]) {
+        EXPECT_TRUE(std::isnan(out[i]));
+      } else if (z1[i] == z2[i]) {
+        EXPECT_EQ(out[i], 0.0);
+      } else {
+        const double expected =
+            r.transverse(r.comoving(z2[i]) - r.comoving(z1[i])) / (1.0 + z2[i]) * 2997.92458;
+        EXPECT_LE(relative(out[i], expected), 1e-10);
+      }
+    }
+    for (int i = 15; i < n; ++i) EXPECT_TRUE(fentra_test::same_bits(out[i], out[i % 15]));
+    std::vector<double> in_place = z1;
+    fentra::angular_diameter_between(m, in_place.data(), z2.data(), in_place.data(), n,
+                                     units::mpc_over_h);
+    for (int i = 0; i < n; ++i) EXPECT_TRUE(fentra_test::same_bits(in_place[i], out[i]));
+  }
+}
+
 TEST(ModelReference, ComovingVolume) {
   for (const model_case& c : models) {
     if (c.parameters.m_nu[2] != 0.0) continue;  // the nested reference is slow there
