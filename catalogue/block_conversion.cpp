@@ -45,19 +45,23 @@ void block_conversion::build_tables() const {
   if (positions_in_) precise_redshifts(model, &z, &value, 1, options_.h_units ? 1 : 0);
 }
 
-std::vector<output_column> block_conversion::computed_columns() const {
-  const column_type type = options_.float32 ? column_type::float32() : column_type::float64();
+std::vector<output_column> computed_output_columns(const catalogue_options& options) {
+  const column_type type = options.float32 ? column_type::float32() : column_type::float64();
   std::vector<output_column> columns;
-  if (positions_in_) {
+  if (!options.from_positions.empty()) {
     columns.push_back({"redshift", "1", type});
     for (const char* name : sky_names) columns.push_back({name, "deg", type});
   }
-  for (quantity q : options_.quantities)
-    columns.push_back({name_of(q), units_of(q, options_.h_units), type});
-  if (positions_out_)
+  for (quantity q : options.quantities)
+    columns.push_back({name_of(q), units_of(q, options.h_units), type});
+  if (!options.positions.empty())
     for (const char* name : cartesian_names)
-      columns.push_back({name, distance_units(options_.h_units), type});
+      columns.push_back({name, distance_units(options.h_units), type});
   return columns;
+}
+
+std::vector<output_column> block_conversion::computed_columns() const {
+  return computed_output_columns(options_);
 }
 
 void block_conversion::size_buffers(block_buffers& b, std::size_t rows) const {

@@ -9,6 +9,10 @@
 #include "catalogue/options.h"
 #include "catalogue/quantities.h"
 
+// The computed output columns of a run, in output order: redshift, ra, dec for positions
+// in; then the quantities; then x, y, z for positions out.
+std::vector<output_column> computed_output_columns(const catalogue_options& options);
+
 // Rows [first, end) of a block.
 struct row_span {
   int first;
@@ -27,9 +31,7 @@ class block_conversion {
 
   int parts() const { return parts_; }
 
-  // The computed output columns, in output order: redshift, ra, dec for positions in;
-  // then the quantities; then x, y, z for positions out.
-  std::vector<output_column> computed_columns() const;
+  std::vector<output_column> computed_columns() const;  // computed_output_columns
 
   // Sizes the buffers of a block for up to `rows` rows.
   void size_buffers(block_buffers& b, std::size_t rows) const;

@@ -61,6 +61,12 @@ outcome block_reader::open(const catalogue_options& options, MPI_Comm comm,
                      options.from_positions[0]);
 }
 
+void block_reader::size_buffers(block_buffers& b, std::size_t rows) const {
+  b.copied.resize(copied_.size());
+  for (std::size_t c = 0; c < copied_.size(); ++c)
+    b.copied[c].resize(rows * copied_[c]->type().size);
+}
+
 outcome block_reader::read(block_buffers& b) {
   outcome result = outcome::success();
   auto read_one = [&](column_source& column, std::vector<double>& values) {
@@ -71,5 +77,9 @@ outcome block_reader::read(block_buffers& b) {
   if (redshifts_) read_one(*redshifts_, b.redshifts);
   for (std::size_t i = 0; i < sky_.size(); ++i) read_one(*sky_[i], b.sky[i]);
   for (std::size_t i = 0; i < cartesian_.size(); ++i) read_one(*cartesian_[i], b.cartesian[i]);
+  for (std::size_t i = 0; i < copied_.size(); ++i) {
+    const outcome read = copied_[i]->read(b.rows.first, b.rows.count, b.copied[i].data());
+    if (result.ok()) result = read;
+  }
   return agree(result, comm_);
 }

@@ -9,6 +9,7 @@
 
 #include "catalogue/block_buffers.h"
 #include "catalogue/column_source.h"
+#include "catalogue/copied_column.h"
 #include "catalogue/options.h"
 
 // Opens a float column of the input by name (HDF5 dataset path or FITS column name).
@@ -28,6 +29,13 @@ class block_reader {
   // The column whose valid range the table method needs (the redshifts).
   column_source& redshift_column() { return *redshifts_; }
 
+  // Columns carried into the output as they are, read with the others into b.copied.
+  void carry(std::vector<std::unique_ptr<copied_column>> columns) { copied_ = std::move(columns); }
+  const std::vector<std::unique_ptr<copied_column>>& carried() const { return copied_; }
+
+  // Sizes b.copied for up to `rows` rows.
+  void size_buffers(block_buffers& b, std::size_t rows) const;
+
   // Rows b.rows of every input column into b.
   outcome read(block_buffers& b);
 
@@ -37,6 +45,7 @@ class block_reader {
   std::unique_ptr<column_source> redshifts_;
   std::vector<std::unique_ptr<column_source>> sky_;        // RA, Dec
   std::vector<std::unique_ptr<column_source>> cartesian_;  // x, y, z
+  std::vector<std::unique_ptr<copied_column>> copied_;
 };
 
 #endif

@@ -91,11 +91,15 @@ outcome convert_all_blocks(block_reader& reader, const block_plan& plan,
   const std::size_t buffer_rows =
       static_cast<std::size_t>(std::min(plan.block_rows(), plan.rows_of(rank).count));
   block_buffers blocks[2];
-  for (block_buffers& b : blocks) conversion.size_buffers(b, buffer_rows);
+  for (block_buffers& b : blocks) {
+    conversion.size_buffers(b, buffer_rows);
+    reader.size_buffers(b, buffer_rows);
+  }
   background_task converting;  // after the buffers: joined before they go
   auto write = [&](const block_buffers& b) {
-    return agree(output.write_block(b.rows.first, b.rows.count, conversion.computed_values(b)),
-                 comm);
+    std::vector<const void*> columns = conversion.computed_values(b);
+    for (const std::vector<unsigned char>& copied : b.copied) columns.push_back(copied.data());
+    return agree(output.write_block(b.rows.first, b.rows.count, columns), comm);
   };
   blocks[0].rows = plan.block_of(rank, 0);
   outcome result = plan.steps() > 0 ? reader.read(blocks[0]) : outcome::success();
@@ -128,6 +132,17 @@ outcome convert_all_blocks(block_reader& reader, const block_plan& plan,
   return result;
 }
 
+outcome open_carried_columns(const catalogue_options& options, MPI_Comm comm,
+                             block_reader& reader) {
+  std::vector<std::string> computed;
+  for (const output_column& c : computed_output_columns(options)) computed.push_back(c.name);
+  std::vector<std::unique_ptr<copied_column>> copied;
+  const outcome opened = open_copied_columns(options, computed, reader.rows(),
+                                             is_fits_output(options.output), comm, copied);
+  reader.carry(std::move(copied));
+  return opened;
+}
+
 std::int64_t total_over(std::int64_t local, MPI_Comm comm) {
   long long total = local;
   MPI_Allreduce(MPI_IN_PLACE, &total, 1, MPI_LONG_LONG, MPI_SUM, comm);
@@ -140,10 +155,12 @@ outcome write_output(const std::string& path, block_reader& reader, const block_
                      progress_display& progress, MPI_Comm comm, job_summary& summary) {
   const int threads = options.threads > 0 ? options.threads : default_conversion_threads(comm);
   block_conversion conversion(options, converter, threads);
+  std::vector<output_column> columns = conversion.computed_columns();
+  for (const std::unique_ptr<copied_column>& c : reader.carried())
+    columns.push_back({c->name(), "", c->type()});
   std::unique_ptr<table_output> output;
-  outcome result = agree(create_table_output(path, options.output, comm, plan.total_rows(),
-                                             conversion.computed_columns(), output),
-                         comm);
+  outcome result = agree(
+      create_table_output(path, options.output, comm, plan.total_rows(), columns, output), comm);
   if (result.ok()) result = agree(describe_run(*output, options, converter), comm);
   invalid_counts invalid;
   if (result.ok())
@@ -166,6 +183,8 @@ outcome run_catalogue_job(const catalogue_options& options, MPI_Comm comm, job_s
   progress_display progress(rank_in(comm) == 0 && !options.quiet);
   block_reader reader;
   outcome result = block_reader::open(options, comm, reader);
+  if (!result.ok()) return result;
+  result = open_carried_columns(options, comm, reader);
   if (!result.ok()) return result;
 
   staged_output staged;
