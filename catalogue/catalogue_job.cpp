@@ -11,6 +11,7 @@
 #include "catalogue/block_plan.h"
 #include "catalogue/block_reader.h"
 #include "catalogue/conversion_threads.h"
+#include "catalogue/model_check.h"
 #include "catalogue/output_format.h"
 #include "catalogue/progress.h"
 #include "catalogue/quantities.h"
@@ -180,9 +181,11 @@ outcome write_output(const std::string& path, block_reader& reader, const block_
 }  // namespace
 
 outcome run_catalogue_job(const catalogue_options& options, MPI_Comm comm, job_summary& summary) {
+  outcome result = check_model(options);  // the same on every rank
+  if (!result.ok()) return result;
   progress_display progress(rank_in(comm) == 0 && !options.quiet);
   block_reader reader;
-  outcome result = block_reader::open(options, comm, reader);
+  result = block_reader::open(options, comm, reader);
   if (!result.ok()) return result;
   result = open_carried_columns(options, comm, reader);
   if (!result.ok()) return result;

@@ -175,6 +175,14 @@ std::map<std::string, bool*> flag_options(catalogue_options& o) {
           {"--help", &o.help},           {"--version", &o.version}, {"--float32", &o.float32}};
 }
 
+// An empty name, or one whose last part is empty, "." or "..": the output would be a
+// folder.
+bool names_no_file(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  return last.empty() || last == "." || last == "..";
+}
+
 // Choices that parse one by one but do not go together.
 outcome check_combination(const catalogue_options& o) {
   if (o.method == conversion_method::table)
@@ -240,6 +248,9 @@ outcome parse_options(int argc, const char* const* argv, catalogue_options& opti
                           " file names");
   o.input = positional[0];
   o.output = positional[1];
+  if (o.input.empty()) return outcome::usage("INPUT is an empty name");
+  if (names_no_file(o.output))
+    return outcome::usage("OUTPUT '" + o.output + "' names no file");
   // Positions to redshifts write redshift, ra and dec, and only the quantities asked for.
   if (!o.from_positions.empty() && !o.quantities_given) o.quantities.clear();
   const outcome combined = check_combination(o);

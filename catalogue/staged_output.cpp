@@ -85,6 +85,11 @@ outcome create_on_root(const std::string& output, bool overwrite, const std::str
       return outcome::failure(output + " is the input file");
     if (!overwrite) return outcome::failure(output + " exists; --overwrite replaces it");
     if (S_ISDIR(info.st_mode)) return outcome::failure(output + " is a folder");
+  } else if (::lstat(output.c_str(), &info) == 0 && !overwrite) {
+    // A symbolic link to nothing is a name that exists: the final rename would not
+    // replace it.
+    return outcome::failure(output + " exists (a symbolic link to nothing); --overwrite "
+                                     "replaces it");
   }
   temporary = temporary_name_for(output);
   // Armed before the file exists, so an interrupt can never leave it behind; removing a
