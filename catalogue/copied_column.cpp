@@ -138,9 +138,13 @@ bool copyable_fits_type(int typecode, long long repeat, long long width, column_
   }
   if (repeat != 1) return false;
   const fits_kind kinds[] = {{TBYTE, {column_type::kind::unsigned_integer, 1}},
+                             {TSBYTE, {column_type::kind::signed_integer, 1}},
                              {TSHORT, {column_type::kind::signed_integer, 2}},
+                             {TUSHORT, {column_type::kind::unsigned_integer, 2}},
                              {TLONG, {column_type::kind::signed_integer, 4}},
+                             {TULONG, {column_type::kind::unsigned_integer, 4}},
                              {TLONGLONG, {column_type::kind::signed_integer, 8}},
+                             {TULONGLONG, {column_type::kind::unsigned_integer, 8}},
                              {TFLOAT, {column_type::kind::real, 4}},
                              {TDOUBLE, {column_type::kind::real, 8}}};
   for (const fits_kind& k : kinds)
@@ -155,9 +159,10 @@ bool copyable_fits_type(int typecode, long long repeat, long long width, column_
 int memory_typecode(const column_type& type) {
   switch (type.what) {
     case column_type::kind::real: return type.size == 4 ? TFLOAT : TDOUBLE;
-    case column_type::kind::unsigned_integer: return TBYTE;
+    case column_type::kind::unsigned_integer:
+      return type.size == 1 ? TBYTE : type.size == 2 ? TUSHORT : type.size == 4 ? TUINT : TULONGLONG;
     case column_type::kind::signed_integer:
-      return type.size == 2 ? TSHORT : type.size == 4 ? TINT : TLONGLONG;
+      return type.size == 1 ? TSBYTE : type.size == 2 ? TSHORT : type.size == 4 ? TINT : TLONGLONG;
     case column_type::kind::text: return TSTRING;
   }
   return TDOUBLE;
@@ -217,7 +222,8 @@ class fits_copied_column : public copied_column {
     c->name_ = value;
     int typecode = 0;
     long long repeat = 0, width = 0, rows = 0;
-    fits_get_coltypell(c->file_, number, &typecode, &repeat, &width, &status);
+    // The type the values have once TZERO is applied: unsigned integers keep their type.
+    fits_get_eqcoltypell(c->file_, number, &typecode, &repeat, &width, &status);
     fits_get_num_rowsll(c->file_, &rows, &status);
     if (status != 0 || !copyable_fits_type(typecode, repeat, width, c->type_)) {
       fits_clear_errmsg();

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "catalogue/fits_table_output.h"
 #include "catalogue/hdf5_table_output.h"
 
 namespace {
@@ -20,6 +21,6 @@ bool is_fits_output(const std::string& path) {
 outcome create_table_output(const std::string& path, const std::string& named, MPI_Comm comm,
                             std::int64_t rows, const std::vector<output_column>& columns,
                             std::unique_ptr<table_output>& output) {
-  (void)named;
+  if (is_fits_output(named)) return fits_table_output::create(path, comm, rows, columns, output);
   return hdf5_table_output::create(path, comm, rows, columns, output);
 }
