@@ -20,6 +20,14 @@ void print_stdout(const std::string& text) {
   std::fflush(stdout);
 }
 
+// The summary, with the rows whose sky position was out of range when positions were asked.
+std::string with_positions(std::string line, const catalogue_options& options,
+                           const job_summary& summary) {
+  if (options.positions.empty() || line.empty()) return line;
+  line.pop_back();  // the line end
+  return line + ", " + std::to_string(summary.invalid_positions) + " invalid positions\n";
+}
+
 int run(int argc, char** argv) {
   MPI_Comm comm = MPI_COMM_WORLD;
   int rank = 0;
@@ -50,7 +58,9 @@ int run(int argc, char** argv) {
     if (!result.ok())
       report_failure(result);
     else if (!options.quiet)
-      print_stdout(summary_line(summary.rows, ranks, summary.seconds, summary.invalid_redshifts));
+      print_stdout(with_positions(
+          summary_line(summary.rows, ranks, summary.seconds, summary.invalid_redshifts),
+          options, summary));
   }
   return result.status;
 }
