@@ -150,8 +150,20 @@ std::int64_t total_over(std::int64_t local, MPI_Comm comm) {
   return total;
 }
 
-// Everything between creating the temporary file and renaming it.
-outcome write_output(const std::string& path, block_reader& reader, const block_plan& plan,
+// Bytes the output takes beyond its rows: superblock, object headers, attributes, the
+// FITS header.
+constexpr std::int64_t output_metadata_allowance = std::int64_t(1) << 18;
+
+std::int64_t output_bytes(const block_plan& plan, const std::vector<output_column>& columns) {
+  std::int64_t row_bytes = 0;
+  for (const output_column& c : columns) row_bytes += static_cast<std::int64_t>(c.type.size);
+  return plan.total_rows() * row_bytes + output_metadata_allowance;
+}
+
+// Everything between creating the temporary file and renaming it. After a failure the
+// file's space is freed before the collective close, so that the close's flush of the
+// file's metadata finds room; the file is removed anyway.
+outcome write_output(const staged_output& staged, block_reader& reader, const block_plan& plan,
                      const catalogue_options& options, quantity_converter& converter,
                      progress_display& progress, MPI_Comm comm, job_summary& summary) {
   const int threads = options.threads > 0 ? options.threads : default_conversion_threads(comm);
@@ -159,10 +171,14 @@ outcome write_output(const std::string& path, block_reader& reader, const block_
   std::vector<output_column> columns = conversion.computed_columns();
   for (const std::unique_ptr<copied_column>& c : reader.carried())
     columns.push_back({c->name(), "", c->type()});
+  outcome result = staged.check_room(output_bytes(plan, columns));
+  if (!result.ok()) return result;
   std::unique_ptr<table_output> output;
-  outcome result = agree(
-      create_table_output(path, options.output, comm, plan.total_rows(), columns, output), comm);
+  result = agree(create_table_output(staged.temporary_path(), options.output, comm,
+                                     plan.total_rows(), columns, output),
+                 comm);
   if (result.ok()) result = agree(describe_run(*output, options, converter), comm);
+  if (result.ok()) result = output->reserve_rows();
   invalid_counts invalid;
   if (result.ok())
     result = convert_all_blocks(reader, plan, conversion, *output, progress, comm, invalid);
@@ -174,6 +190,7 @@ outcome write_output(const std::string& path, block_reader& reader, const block_
     if (result.ok() && !options.positions.empty())
       result = agree(output->describe("invalid_positions", summary.invalid_positions), comm);
   }
+  if (!result.ok()) staged.release_space();
   const outcome closed = output ? agree(output->close(), comm) : outcome::success();
   return result.ok() ? closed : result;
 }
@@ -203,8 +220,7 @@ outcome run_catalogue_job(const catalogue_options& options, MPI_Comm comm, job_s
     if (!result.ok()) return result;
     converter.set_range_rows(range);
   }
-  result = write_output(staged.temporary_path(), reader, plan, options, converter, progress, comm,
-                        summary);
+  result = write_output(staged, reader, plan, options, converter, progress, comm, summary);
   if (result.ok()) result = staged.commit();
   progress.clear();
   summary.seconds = progress.seconds();

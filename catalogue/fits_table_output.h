@@ -24,6 +24,9 @@ class fits_table_output : public table_output {
                         std::unique_ptr<table_output>& output);
   ~fits_table_output() override;
 
+  // The rows' place is known only at the first write; the file system's space is not
+  // reserved ahead (a write that finds none fails on its rank, and the ranks agree).
+  outcome reserve_rows() override { return outcome::success(); }
   outcome write_block(std::int64_t first, std::int64_t count,
                       const std::vector<const void*>& columns) override;
   outcome describe(const std::string& name, double value) override;

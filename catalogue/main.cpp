@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "catalogue/catalogue_job.h"
+#include "catalogue/exit_watcher.h"
 #include "catalogue/hdf5_handle.h"
 #include "catalogue/options.h"
 #include "catalogue/progress.h"
@@ -68,7 +69,8 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Blocks are converted on a thread of their own that makes no MPI call.
+  start_exit_watcher();  // before MPI exists, so that the fork copies none of it
+  // Blocks are converted on threads of their own that make no MPI call.
   int provided = 0;
   MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
   const int status = run(argc, argv);

@@ -332,5 +332,9 @@ std::string usage_text() {
       "Either method gives the same bits whatever the rank count or --block-rows.\n"
       "Redshifts that are NaN, infinite or at most -1 give NaN rows and are counted.\n"
       "OUTPUT is written under a temporary name beside it and renamed when complete.\n"
-      "Exit status: 0 success, 1 failure, 2 usage error.\n";
+      "Exit status: 0 success, 1 failure, 2 usage error. An interrupted run leaves no\n"
+      "OUTPUT, which is the sign that it did not finish: its exit status is the\n"
+      "launcher's (MPICH's gives 0 for one rank stopped by SIGTERM). The temporary\n"
+      "file goes however the ranks end, killed ones included (each rank starts a small\n"
+      "process that removes it), unless the whole machine stops first.\n";
 }

@@ -14,6 +14,10 @@ class table_output {
  public:
   virtual ~table_output() = default;
 
+  // Reserves the file system's space for every row before any is written, where the
+  // format and the file system allow; the same outcome on every rank.
+  virtual outcome reserve_rows() = 0;
+
   // Rows [first, first + count) of every column, from columns[c] in the column's memory
   // type (count may be 0).
   virtual outcome write_block(std::int64_t first, std::int64_t count,

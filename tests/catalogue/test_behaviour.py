@@ -355,7 +355,10 @@ def test_mock_catalogue_is_reproducible_and_survey_like(folder):
     assert not (folder / "bad.h5").exists()
 
 
-def test_interrupted_run_leaves_no_temporary_file(folder):
+# SIGHUP: MPICH's launcher kills the ranks without passing it on, so the ranks' own
+# watchers remove the file.
+@pytest.mark.parametrize("signal_name", ["SIGINT", "SIGHUP"])
+def test_interrupted_run_leaves_no_temporary_file(folder, signal_name):
     import signal
     import subprocess
     import time
@@ -376,14 +379,18 @@ def test_interrupted_run_leaves_no_temporary_file(folder):
             assert job.poll() is None, "the run ended before its temporary file was seen"
             assert time.monotonic() < deadline
             time.sleep(0.01)
-        job.send_signal(signal.SIGINT)
+        job.send_signal(getattr(signal, signal_name))
         job.wait(timeout=60)
     finally:
         if job.poll() is None:  # no rank is left running whatever failed above
             job.kill()
             job.wait()
-    # No OUTPUT (the run did not finish) and no temporary file. The launcher's own exit
-    # status after a forwarded interrupt differs between MPI implementations.
+    # No OUTPUT (the run did not finish) and no temporary file, once a watcher whose rank
+    # was killed has seen it go. The launcher's own exit status after a forwarded
+    # interrupt differs between MPI implementations.
+    deadline = time.monotonic() + 10
+    while folder_entries(folder) != ["in.h5"] and time.monotonic() < deadline:
+        time.sleep(0.05)
     assert folder_entries(folder) == ["in.h5"]
 
 
@@ -431,3 +438,83 @@ def test_bouncing_model_gives_precise_distances(folder):
     assert run.status == 0 and run.stderr == "", run.stderr
     out, _, _ = read_output(folder / "out.h5")
     assert out["comoving"][0] == 0.0 and np.all(np.diff(out["comoving"]) > 0.0)
+
+
+@pytest.fixture
+def small_file_system(folder):
+    """A 4 MiB memory file system in the test's folder; skips where it cannot be mounted
+    (mounting needs root)."""
+    import subprocess
+    mount_point = folder / "small"
+    mount_point.mkdir()
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", str(mount_point)],
+                             capture_output=True)
+    if mounted.returncode != 0:
+        pytest.skip("cannot mount a small file system here")
+    try:
+        yield mount_point
+    finally:
+        subprocess.run(["umount", str(mount_point)], check=True)
+
+
+def fill_up(folder):
+    """Writes a file that takes every byte left."""
+    with open(folder / "filler", "wb") as f:
+        try:
+            while True:
+                f.write(b"\0" * 65536)
+                f.flush()
+        except OSError:
+            pass
+
+
+@pytest.mark.parametrize("ranks", [1, 3])
+def test_full_file_system_fails_with_one_line_and_leaves_nothing(folder, small_file_system, ranks):
+    # Too small from the start: 200000 rows of four quantities need 6.4 MB of 4 MiB.
+    write_hdf5_column(folder / "big.h5", np.linspace(0.0, 2.0, 200000))
+    out_path = small_file_system / "out.h5"
+    run = run_tool([folder / "big.h5", out_path], ranks=ranks)
+    check_single_line(run, 1, "not enough room for %s: it needs about " % out_path, usage=False)
+    assert folder_entries(small_file_system) == []
+    # No byte left: ten rows do not fit either.
+    write_hdf5_column(folder / "small.h5", np.linspace(0.0, 2.0, 10))
+    fill_up(small_file_system)
+    run = run_tool([folder / "small.h5", out_path], ranks=ranks)
+    check_single_line(run, 1, "%s has 0 free" % small_file_system, usage=False)
+    assert folder_entries(small_file_system) == ["filler"]
+
+
+@pytest.mark.parametrize("ranks", [1, 3])
+def test_rows_keep_their_room_when_the_file_system_fills(folder, small_file_system, ranks):
+    import subprocess
+    import time
+    from conftest import MPIEXEC, MPIEXEC_FLAGS, RUN_TIMEOUT, TOOL
+    # Another file takes every byte left once the rows' 3.2 MB are reserved (the
+    # temporary file's blocks show it) and are being written in blocks of 50 rows, far
+    # more steps than the filling takes.
+    write_hdf5_column(folder / "in.h5", np.linspace(0.0, 2.0, 100000))
+    command = [MPIEXEC, "-n", str(ranks), *MPIEXEC_FLAGS, TOOL, str(folder / "in.h5"),
+               str(small_file_system / "out.h5"), "--block-rows", "50", "--quiet"]
+    job = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        deadline = time.monotonic() + RUN_TIMEOUT
+        def rows_reserved():
+            return any(".partial-" in entry.name and entry.stat().st_blocks * 512 >= 3200000
+                       for entry in os.scandir(small_file_system))
+        while not rows_reserved():
+            assert job.poll() is None, "the run ended before its rows were seen reserved"
+            assert time.monotonic() < deadline
+            time.sleep(0.002)
+        fill_up(small_file_system)
+        stdout, stderr = job.communicate(timeout=RUN_TIMEOUT)
+    finally:
+        if job.poll() is None:
+            job.kill()
+            job.wait()
+    assert job.returncode == 0 and stderr == "" and stdout == "", stderr
+    assert folder_entries(small_file_system) == ["filler", "out.h5"]
+    run = run_tool([folder / "in.h5", folder / "out.h5", "--quiet"], ranks=ranks)
+    assert run.status == 0, run.stderr
+    reference = bits_of(folder / "out.h5")
+    for name, bits in bits_of(small_file_system / "out.h5").items():
+        np.testing.assert_array_equal(bits, reference[name], err_msg=name)
