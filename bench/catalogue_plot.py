@@ -13,7 +13,8 @@ import matplotlib.pyplot as plt  # noqa: E402
 SERIES = [(1, "HDF5 alone, four datasets (floor)", "k--"),
           (2, "default quantities", "o-"),
           (3, "all distance quantities", "s-"),
-          (4, "default quantities, table method", "^:")]
+          (4, "default quantities, table method", "^:"),
+          (5, "default quantities, FITS output", "d-.")]
 
 
 def main(results, rows, output):
