@@ -193,6 +193,9 @@ outcome check_combination(const catalogue_options& o) {
     return outcome::usage("--positions and --from-positions go one way each; give one");
   if (!o.from_positions.empty() && o.method == conversion_method::table)
     return outcome::usage("--from-positions inverts the precise distances; use --method precise");
+  if (!o.positions.empty() && o.method == conversion_method::table)
+    return outcome::usage("--positions places rows at their precise distances; use --method "
+                          "precise");
   return outcome::success();
 }
 
@@ -309,7 +312,7 @@ std::string usage_text() {
       "                       distance units (equatorial frame; x = chi cos(dec) cos(ra),\n"
       "                       y = chi cos(dec) sin(ra), z = chi sin(dec)) from the named\n"
       "                       columns in degrees; RA outside [0, 360] or Dec outside\n"
-      "                       [-90, 90] give NaN positions and are counted\n"
+      "                       [-90, 90] give NaN positions and are counted; precise only\n"
       "  --observer X,Y,Z     the observer's position (default: 0,0,0)\n"
       "  --from-positions X,Y,Z\n"
       "                       light cones: write redshift, ra, dec (degrees) of the\n"

@@ -284,6 +284,7 @@ SURVEY_ERRORS = [
     (["--observer", "1,2,abc"], 2, "--observer: not a finite number: 'abc'"),
     (["--positions", "ra,dec", "--from-positions", "x,y,z"], 2, "give one"),
     (["--from-positions", "x,y,z", "--method", "table"], 2, "use --method precise"),
+    (["--positions", "ra,dec", "--method", "table"], 2, "use --method precise"),
     (["--copy-columns", "id,"], 2, "--copy-columns: empty column name"),
     (["--threads", "0"], 2, "--threads"),
     (["--positions", "ra,nowhere"], 1, "no dataset nowhere"),
