@@ -64,29 +64,38 @@ bool within(haddr_t address, hsize_t bytes, haddr_t end) {
 // contiguous dataset, or every allocated chunk of a chunked one (compact data lives in the
 // object header, which HDF5 has read already). HDF5 refuses to read past that end on some
 // paths only: a collective read over several ranks reads on, so a damaged end (say, a base
-// address that is not the superblock's) would be refused at one rank count and read at
-// another. The MPI-IO driver does not tell the end, so the file is opened once more
-// through the default driver, on one rank.
+// address that is not the superblock's, which HDF5 takes for a moved superblock and
+// shortens the end by as much) would be refused at one rank count and read at another.
+// The MPI-IO driver does not tell the end, so the file is opened once more through the
+// default driver, on one rank. Chunks are looked up one by one (slow: about 1 ms each)
+// only where the end falls short of the file's size, as such damage makes it; a file
+// that cannot be asked passes, and HDF5's reads decide.
 bool storage_inside_file(const std::string& path, const std::string& name, std::int64_t rows) {
-  hdf5_handle file(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+  hdf5_handle access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+  H5Pset_file_locking(access.get(), false, true);  // as the MPI-IO driver: no locks
+  hdf5_handle file(H5Fopen(path.c_str(), H5F_ACC_RDONLY, access.get()), H5Fclose);
   hdf5_handle dataset(file.valid() ? H5Dopen2(file.get(), name.c_str(), H5P_DEFAULT)
                                    : H5I_INVALID_HID,
                       H5Dclose);
   haddr_t end = 0;  // absolute, as the addresses below
-  if (!dataset.valid() || H5Fget_eoa(file.get(), &end) < 0) return false;
+  hsize_t file_bytes = 0;
+  if (!dataset.valid() || H5Fget_eoa(file.get(), &end) < 0 ||
+      H5Fget_filesize(file.get(), &file_bytes) < 0)
+    return true;
   hdf5_handle creation(H5Dget_create_plist(dataset.get()), H5Pclose);
   const H5D_layout_t layout = H5Pget_layout(creation.get());
   if (layout == H5D_CONTIGUOUS)
     return within(H5Dget_offset(dataset.get()), H5Dget_storage_size(dataset.get()), end);
-  if (layout != H5D_CHUNKED) return true;
   hsize_t chunk_rows[1] = {0};
-  if (H5Pget_chunk(creation.get(), 1, chunk_rows) != 1 || chunk_rows[0] == 0) return false;
+  if (layout != H5D_CHUNKED || end >= file_bytes ||
+      H5Pget_chunk(creation.get(), 1, chunk_rows) != 1 || chunk_rows[0] == 0)
+    return true;
   for (hsize_t first = 0; first < static_cast<hsize_t>(rows); first += chunk_rows[0]) {
     const hsize_t offset[1] = {first};
     unsigned filters = 0;
     haddr_t address = HADDR_UNDEF;
     hsize_t bytes = 0;
-    if (H5Dget_chunk_info_by_coord(dataset.get(), offset, &filters, &address, &bytes) < 0 ||
+    if (H5Dget_chunk_info_by_coord(dataset.get(), offset, &filters, &address, &bytes) >= 0 &&
         !within(address, bytes, end))
       return false;
   }

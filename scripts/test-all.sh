@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, then builds and runs the whole test suite three times:
 # against MPICH, against Open MPI, and with the sanitizers on MPICH; then installs the MPICH
-# and the Open MPI builds side by side and checks consumers of each (tests/install/); last,
+# and the Open MPI builds side by side and checks consumers of each (tests/install/), and
+# pip-installs the Python package into a venv and runs its suite there; last,
 # runs across three network namespaces over TCP (scripts/test-multihost.sh, needs root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +28,9 @@ for config in mpich openmpi asan; do
   [ "$config" = openmpi ] && config_jobs=1
   ctest --test-dir "build/$config" --output-on-failure -j "$config_jobs" || status=1
 done
+# The Python package as a user installs it: pip into a fresh venv, the pytest suite on it.
+echo "=== pip install of the Python package ==="
+tests/python/pip_install.sh build/openmpi || status=1
 echo "=== side-by-side install ==="
 tests/install/side_by_side.sh build/mpich build/openmpi || status=1
 # Open MPI's own TCP transport: MPICH over UCX's TCP hangs now and then in MPI_Finalize.

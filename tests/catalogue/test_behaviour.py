@@ -40,11 +40,12 @@ def write_damaged_inputs(folder):
     # The superblock's base address (bytes 24 to 31 of a version 0 superblock) moved by
     # one byte: HDF5 takes the superblock's own place instead and shortens the file's end
     # by as much, so the last row lies past it.
-    write_hdf5_column(folder / "base.h5", SAMPLE_REDSHIFTS)
-    data = bytearray(open(folder / "base.h5", "rb").read())
-    assert data[8] == 0  # superblock version 0
-    data[24] ^= 0x01
-    open(folder / "base.h5", "wb").write(bytes(data))
+    for name, chunks in (("base.h5", None), ("chunked_base.h5", (16,))):
+        write_hdf5_column(folder / name, SAMPLE_REDSHIFTS, chunks=chunks)
+        data = bytearray(open(folder / name, "rb").read())
+        assert data[8] == 0  # superblock version 0
+        data[24] ^= 0x01
+        open(folder / name, "wb").write(bytes(data))
     # NAXIS2 of 200 rows made 9, "9 200" (which cfitsio reads as 9) or 2000.
     write_fits_column(folder / "rows.fits", np.linspace(0.0, 2.0, 200), name="z")
     original = open(folder / "rows.fits", "rb").read()
@@ -119,6 +120,7 @@ FAILURES = [
     (["in.h5", "dangling.h5", "--column", "/lightcone/z"],
      "dangling.h5 exists (a symbolic link to nothing); --overwrite replaces it"),
     (["base.h5", "out.h5"], "base.h5:z lies partly beyond the end of the file's allocated space"),
+    (["chunked_base.h5", "out.h5"], "chunked_base.h5:z lies partly beyond the end of the file's"),
     (["short.fits", "out.h5"], "extension 1 of short.fits declares 9 rows of 8 bytes, but the "
      "file holds more after them"),
     (["spaced.fits", "out.h5"], "declares 9 rows of 8 bytes, but the file holds more"),
