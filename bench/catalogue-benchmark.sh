@@ -49,11 +49,13 @@ floor_seconds() {
 
 best() { "$@" > "$work/t1"; "$@" > "$work/t2"; sort -g "$work/t1" "$work/t2" | head -1; }
 
+heading="catalogue benchmark: $rows rows, $(date -u '+%Y-%m-%d %H:%M UTC'), $cores cores"
+heading="$heading, load $(cut -d' ' -f1-3 /proc/loadavg)"
 {
-  echo "# catalogue benchmark: $rows rows, $(date -u '+%Y-%m-%d %H:%M UTC'), $cores cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "# $heading"
   echo "# ranks floor4_s default_s distances_s table_s fits_s"
 } > "$results"
-echo "catalogue benchmark: $rows rows, $(date -u '+%Y-%m-%d %H:%M UTC'), $cores cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "$heading"
 printf '%6s %9s %10s %11s %8s %8s %12s %12s %10s %12s %9s %9s\n' ranks floor4_s default_s \
   distances_s table_s fits_s 'default r/s' 'distances r/s' 'default/fl' 'distances/fl' \
   'table/fl' 'fits/fl'

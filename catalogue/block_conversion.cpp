@@ -109,7 +109,8 @@ row_span block_conversion::part_of(const block_buffers& b, int part, int parts) 
   const int slices = (b.count() + slice_rows - 1) / slice_rows;
   const int first_slice = static_cast<int>(static_cast<long long>(slices) * part / parts);
   const int end_slice = static_cast<int>(static_cast<long long>(slices) * (part + 1) / parts);
-  return {std::min(first_slice * slice_rows, b.count()), std::min(end_slice * slice_rows, b.count())};
+  return {std::min(first_slice * slice_rows, b.count()),
+          std::min(end_slice * slice_rows, b.count())};
 }
 
 void block_conversion::convert_in_memory(block_buffers& b, int part, int parts) const {

@@ -51,7 +51,8 @@ outcome block_reader::open(const catalogue_options& options, MPI_Comm comm,
     if (!result.ok()) return result;
     reader.rows_ = reader.redshifts_->rows();
     result = open_all(options, options.positions, comm, reader.sky_);
-    if (result.ok()) result = same_length(reader.sky_, options.positions, reader.rows_, options.column);
+    if (result.ok())
+      result = same_length(reader.sky_, options.positions, reader.rows_, options.column);
     return result;
   }
   result = open_all(options, options.from_positions, comm, reader.cartesian_);

@@ -65,7 +65,8 @@ outcome describe_run(table_output& output, const catalogue_options& options,
       output.describe("input_column", options.from_positions.empty()
                                           ? options.column
                                           : joined(options.from_positions))};
-  if (!options.positions.empty()) written.push_back(output.describe("positions_columns", joined(options.positions)));
+  if (!options.positions.empty())
+    written.push_back(output.describe("positions_columns", joined(options.positions)));
   if (!options.positions.empty() || !options.from_positions.empty())
     for (int axis = 0; axis < 3; ++axis)
       written.push_back(output.describe(std::string("observer_") + "xyz"[axis],

@@ -160,7 +160,10 @@ int memory_typecode(const column_type& type) {
   switch (type.what) {
     case column_type::kind::real: return type.size == 4 ? TFLOAT : TDOUBLE;
     case column_type::kind::unsigned_integer:
-      return type.size == 1 ? TBYTE : type.size == 2 ? TUSHORT : type.size == 4 ? TUINT : TULONGLONG;
+      return type.size == 1   ? TBYTE
+             : type.size == 2 ? TUSHORT
+             : type.size == 4 ? TUINT
+                              : TULONGLONG;
     case column_type::kind::signed_integer:
       return type.size == 1 ? TSBYTE : type.size == 2 ? TSHORT : type.size == 4 ? TINT : TLONGLONG;
     case column_type::kind::text: return TSTRING;

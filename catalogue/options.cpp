@@ -49,7 +49,8 @@ outcome parse_column_names(const std::string& option, const std::string& text,
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (out[i].empty()) return outcome::usage(option + ": empty column name");
     for (std::size_t j = 0; j < i; ++j)
-      if (out[i] == out[j]) return outcome::usage(option + ": column '" + out[i] + "' listed twice");
+      if (out[i] == out[j])
+        return outcome::usage(option + ": column '" + out[i] + "' listed twice");
   }
   return outcome::success();
 }

@@ -12,7 +12,7 @@ from astropy.coordinates import SkyCoord
 from astropy.io import fits
 from astropy.table import Table
 
-from conftest import read_output, run_tool, write_hdf5_column
+from conftest import read_output, run_tool
 
 DISTANCES = ["comoving", "comoving_over_1pz", "angular_diameter", "luminosity"]
 ROWS = 2500
@@ -222,7 +222,8 @@ def test_fits_output_reads_back_in_astropy_with_units_keywords_and_every_column(
 def test_fits_output_in_mpc_has_units_astropy_parses(tmp_path):
     z, ra, dec, _ = sky_catalogue(rows=50)
     write_sky_hdf5(tmp_path / "in.h5", z, ra, dec)
-    assert run_tool([tmp_path / "in.h5", tmp_path / "out.fits", "--units", "Mpc", "--positions", "ra,dec",
+    assert run_tool([tmp_path / "in.h5", tmp_path / "out.fits", "--units", "Mpc",
+                     "--positions", "ra,dec",
                      "--quantities", "luminosity,growth"], 2).status == 0
     table = Table.read(tmp_path / "out.fits")
     assert table["luminosity"].unit == u.Mpc and table["x"].unit == u.Mpc
@@ -257,18 +258,20 @@ MODELS = [(0.27, 0.73), (0.3, 0.9), (0.25, 0.5)]  # flat, closed, open
 @pytest.mark.parametrize("units", ["Mpc/h", "Mpc"])
 def test_distances_together_have_each_distance_alone_bits(tmp_path, omega_m, omega_lambda,
                                                           units):
-    z, ra, dec, _ = sky_catalogue(rows=3000)
+    # Blocks of 20000 rows: three slices of the in-memory conversion, one per thread.
+    z, ra, dec, _ = sky_catalogue(rows=40000)
     z[30:36] = [-0.5, -0.99, -1.0, np.inf, 1e-12, 1e4]
     write_sky_hdf5(tmp_path / "in.h5", z, ra, dec)
-    model = ["--omega-m", omega_m, "--omega-lambda", omega_lambda, "--units", units,
-             "--block-rows", 1000]
+    model = ["--omega-m", omega_m, "--omega-lambda", omega_lambda, "--units", units]
     run = run_tool([tmp_path / "in.h5", tmp_path / "together.h5", "--quantities",
-                    ",".join(DISTANCES + ["growth"]), "--threads", 3, *model], 2)
+                    ",".join(DISTANCES + ["growth"]), "--threads", 3, "--block-rows", 20000,
+                    *model], 2)
     assert run.status == 0, run
     together, _, _ = read_output(tmp_path / "together.h5")
     for name in DISTANCES:
         alone = tmp_path / (name + ".h5")
-        assert run_tool([tmp_path / "in.h5", alone, "--quantities", name, "--threads", 1, *model]).status == 0
+        assert run_tool([tmp_path / "in.h5", alone, "--quantities", name, "--threads", 1,
+                         "--block-rows", 7000, *model]).status == 0
         values, _, _ = read_output(alone)
         assert values[name].tobytes() == together[name].tobytes(), name
 
