@@ -12,6 +12,7 @@ packages=(
   python3-astropy python3-scipy python3-matplotlib python3-h5py
   libhdf5-mpich-dev libhdf5-openmpi-dev libcfitsio-dev
   iproute2
+  python3-sphinx python3-myst-parser python3-numpydoc python3-breathe doxygen
 )
 
 missing=()

@@ -3,6 +3,8 @@
 # against MPICH, against Open MPI, and with the sanitizers on MPICH; then installs the MPICH
 # and the Open MPI builds side by side and checks consumers of each (tests/install/); last,
 # runs across three network namespaces over TCP (scripts/test-multihost.sh, needs root).
+# The documentation is built (warnings are errors) and its examples run once the MPICH and
+# Open MPI trees exist (scripts/build-docs.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +29,9 @@ for config in mpich openmpi asan; do
   [ "$config" = openmpi ] && config_jobs=1
   ctest --test-dir "build/$config" --output-on-failure -j "$config_jobs" || status=1
 done
+# The examples of README.md and docs/ install and run both builds: a few seconds.
+echo "=== documentation ==="
+scripts/build-docs.sh || status=1
 echo "=== side-by-side install ==="
 tests/install/side_by_side.sh build/mpich build/openmpi || status=1
 # Open MPI's own TCP transport: MPICH over UCX's TCP hangs now and then in MPI_Finalize.
