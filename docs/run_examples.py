@@ -20,9 +20,12 @@ A fenced block is handled by its language:
   text     output or a listing, not run (nor are a block without a language and MyST
            directives such as {eval-rst})
 A line "<!-- example: not run: REASON -->" just before a block skips it (reported).
-Any other language fails, so that no example is left out by mistake.
+Any other language fails, so that no example is left out by mistake. Without FILE
+arguments the examples in the Python module's docstrings (shown on the Python page) run
+too.
 """
 
+import argparse
 import os
 import re
 import shutil
@@ -175,7 +178,12 @@ def work_folder(base, index):
     return folder
 
 
+DOCSTRING_EXAMPLES = ("import doctest, sys, fentracosmology\n"
+                      "sys.exit(1 if doctest.testmod(fentracosmology).failed else 0)\n")
+
+
 def main(paths, verbose):
+    explicit_paths = bool(paths)
     paths = paths or [os.path.join(ROOT, "README.md")] + sorted(
         os.path.join(ROOT, "docs", n) for n in os.listdir(os.path.join(ROOT, "docs"))
         if n.endswith(".md"))
@@ -207,6 +215,14 @@ def main(paths, verbose):
                 if not ok or verbose:
                     print("  " + output.replace("\n", "\n  "), flush=True)
             session.close()
+        # The Python API page shows the module's docstrings: their examples run too.
+        if not explicit_paths:
+            ok, output = run([PYTHON, "-c", DOCSTRING_EXAMPLES], base, env)
+            ran += 1
+            failures += not ok
+            print(f"{'ok  ' if ok else 'FAIL'} docstrings of fentracosmology (pycon)", flush=True)
+            if not ok or verbose:
+                print("  " + output.replace("\n", "\n  "), flush=True)
     finally:
         shutil.rmtree(base, ignore_errors=True)
     print(f"run_examples: {ran} examples run, {failures} failed, {skipped} not run")
@@ -214,6 +230,10 @@ def main(paths, verbose):
 
 
 if __name__ == "__main__":
-    arguments = sys.argv[1:]
-    verbose = "--verbose" in arguments
-    sys.exit(main([os.path.abspath(p) for p in arguments if p != "--verbose"], verbose))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                     epilog=__doc__.split("\n\n", 2)[2],
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--verbose", action="store_true", help="show every example's output")
+    parser.add_argument("files", nargs="*", help="Markdown files (default: README.md, docs/*.md)")
+    options = parser.parse_args()
+    sys.exit(main([os.path.abspath(p) for p in options.files], options.verbose))
