@@ -24,6 +24,9 @@ constexpr int panel_points = 20;
 constexpr double blueshift_panel = 0.25;
 constexpr int blueshift_points = 16;
 constexpr int bisection_steps = 200;
+// The inverse's root has converged when a step or its bracket is below this fraction of
+// it: a tenth of a double's relative spacing, so the root no longer moves at all.
+constexpr double root_resolution = 1e-17;
 
 const gauss_legendre& panel_rule() {
   static const gauss_legendre rule(panel_points);
@@ -155,7 +158,7 @@ const piecewise_polynomial& precise_model::inverse() const {
       (excess > 0.0 ? hi : lo) = m;
       double next = m - excess * std::sqrt(cubic(u * u)) / 2.0;
       if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-      if (std::fabs(next - m) <= 1e-17 * m || hi - lo <= 1e-17 * hi) {
+      if (std::fabs(next - m) <= root_resolution * m || hi - lo <= root_resolution * hi) {
         m = next;
         break;
       }

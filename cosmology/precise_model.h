@@ -27,7 +27,6 @@ class precise_model {
   bool supported() const { return supported_; }
 
   double omega_matter() const { return omega_matter_; }
-  double omega_curvature() const { return omega_k_; }
 
   double cubic(double a) const { return omega_matter_ + a * (omega_k_ + a * a * omega_lambda_); }
 
