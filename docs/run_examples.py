@@ -20,7 +20,8 @@ A fenced block is handled by its language:
   text     output or a listing, not run (nor are a block without a language and MyST
            directives such as {eval-rst})
 A line "<!-- example: not run: REASON -->" just before a block skips it (reported).
-Any other language fails, so that no example is left out by mistake. Without FILE
+Any other language fails, so that no example is left out by mistake. Every run first
+checks the runner itself on a page of examples that must pass and fail as marked. Without FILE
 arguments the examples in the Python module's docstrings (shown on the Python page) run
 too.
 """
@@ -178,6 +179,60 @@ def work_folder(base, index):
     return folder
 
 
+# A page whose examples must come out as marked: the runner itself must see failures.
+SELF_TEST_PAGE = """
+```sh
+test "$(echo ok)" = ok
+```
+```sh
+false
+```
+```pycon
+>>> value = 6 * 7
+>>> value
+42
+```
+```pycon
+>>> value + 1
+42
+```
+```python
+raise SystemExit(3)
+```
+```fortran
+print *, 'no runner for this'
+```
+<!-- example: not run: a skipped example -->
+```sh
+false
+```
+```text
+not run
+```
+"""
+SELF_TEST_EXPECTED = [True, False, True, False, False, False]
+
+
+def self_test():
+    """Runs SELF_TEST_PAGE and checks that each example passes or fails as it should."""
+    base = tempfile.mkdtemp(prefix="fentra-examples-check-")
+    try:
+        page = os.path.join(base, "page.md")
+        with open(page, "w", encoding="utf-8") as f:
+            f.write(SELF_TEST_PAGE)
+        env = environment(os.path.join(base, "home"))
+        session = DoctestSession(base, env)
+        outcomes = [run_block(lang, name, body, base, env, session)[0]
+                    for _, lang, name, body, skip in blocks(page)
+                    if not skip and lang not in NOT_RUN]
+        session.close()
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+    if outcomes != SELF_TEST_EXPECTED:
+        sys.exit(f"run_examples: the runner's own check failed: {outcomes} "
+                 f"instead of {SELF_TEST_EXPECTED}")
+
+
 DOCSTRING_EXAMPLES = ("import doctest, sys, fentracosmology\n"
                       "sys.exit(1 if doctest.testmod(fentracosmology).failed else 0)\n")
 
@@ -234,6 +289,11 @@ if __name__ == "__main__":
                                      epilog=__doc__.split("\n\n", 2)[2],
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--verbose", action="store_true", help="show every example's output")
+    parser.add_argument("--self-test", action="store_true",
+                        help="only check that the runner tells passing examples from failing ones")
     parser.add_argument("files", nargs="*", help="Markdown files (default: README.md, docs/*.md)")
     options = parser.parse_args()
+    self_test()
+    if options.self_test:
+        sys.exit(0)
     sys.exit(main([os.path.abspath(p) for p in options.files], options.verbose))
