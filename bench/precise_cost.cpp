@@ -1,12 +1,14 @@
 // Cost of the precise distance form against the table form, side by side on the same
 // catalogue (4e6 elements per rank by default), and the set-up cost of the precise form's
-// tables. Reports times and ratios measured in this run; only the ratios are meant to be
+// tables, naming the path that evaluated the polynomials (FENTRA_EVALUATION_PATH chooses
+// another). Reports times and ratios measured in this run; only the ratios are meant to be
 // compared between runs and machines.
 //
 //   mpiexec -n K bench_precise_cost [elements_per_rank] [repetitions]
 #include <fentracosmology.h>
 
 #include "bench/arguments.h"
+#include "cosmology/precise_piecewise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
     if (my_rank() == 0) {
       const double local = static_cast<double>(n) / ranks;
       std::printf("%d elements on %d ranks, median of %d runs\n", n, ranks, repetitions);
+      std::printf("polynomials evaluated on the %s path\n",
+                  piecewise_polynomial::name_of(piecewise_polynomial::chosen_path()));
       std::printf("distance, table form      %8.2f ns per element\n", 1e9 * median(table) / local);
       std::printf("distance, precise form    %8.2f ns per element\n", 1e9 * median(precise) / local);
       std::printf("  precise / table time    %8.3f (median of the per-run ratios)\n", median(ratio));

@@ -78,31 +78,71 @@ int at_each_avx512(const double* by_power, const int* cell, const double* t, dou
   return i;
 }
 
-// The per-point path, eight points at a time in separate chains of Horner's rule, each in
-// at()'s order: one point's chain is nine dependent steps that leave the processor waiting,
-// and eight chains overlap. Returns how many points it did.
-int at_each_interleaved(const double* coefficients, const int* cell, const double* t,
-                        double* values, int n) {
-  constexpr int lanes = 8;
+// The paths below load each point's coefficients from memory two powers at a time and
+// transpose them in registers: with two points' pairs side by side (in each half of an
+// AVX2 register), one unpack gives the points' coefficients of the lower power and another
+// those of the higher. Each point's chain is at()'s, multiplications and additions apart.
+// The loops are unrolled by pragma: left rolled, the row pointers and coefficients go
+// through the stack, which costs half as much time again.
+static_assert(terms % 2 == 0, "coefficients are loaded in pairs of powers");
+
+// Four points at a time; returns how many points it did.
+__attribute__((target("avx2")))
+int at_each_avx2(const double* coefficients, const int* cell, const double* t, double* values,
+                 int n) {
   int i = 0;
-  for (; i + lanes <= n; i += lanes) {
-    const double* c[lanes];
-    double sum[lanes], x[lanes];
-    for (int j = 0; j < lanes; ++j) {
-      c[j] = coefficients + static_cast<std::size_t>(cell[i + j]) * terms;
-      sum[j] = c[j][degree];
-      x[j] = t[i + j];
+  for (; i + 4 <= n; i += 4) {
+    const double* row[4];
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j)
+      row[j] = coefficients + static_cast<std::size_t>(cell[i + j]) * terms;
+    __m256d c[terms];  // c[k]: the four points' coefficients of t^k
+#pragma GCC unroll 16
+    for (int k = 0; k < terms; k += 2) {
+      const __m256d points_0_2 = _mm256_insertf128_pd(
+          _mm256_castpd128_pd256(_mm_loadu_pd(row[0] + k)), _mm_loadu_pd(row[2] + k), 1);
+      const __m256d points_1_3 = _mm256_insertf128_pd(
+          _mm256_castpd128_pd256(_mm_loadu_pd(row[1] + k)), _mm_loadu_pd(row[3] + k), 1);
+      c[k] = _mm256_unpacklo_pd(points_0_2, points_1_3);
+      c[k + 1] = _mm256_unpackhi_pd(points_0_2, points_1_3);
     }
-    for (int k = degree - 1; k >= 0; --k)
-      for (int j = 0; j < lanes; ++j) sum[j] = sum[j] * x[j] + c[j][k];
-    for (int j = 0; j < lanes; ++j) values[i + j] = sum[j];
+    const __m256d x = _mm256_loadu_pd(t + i);
+    __m256d sum = c[degree];
+#pragma GCC unroll 16
+    for (int k = degree - 1; k >= 0; --k) sum = _mm256_add_pd(_mm256_mul_pd(sum, x), c[k]);
+    _mm256_storeu_pd(values + i, sum);
+  }
+  return i;
+}
+
+// The per-point path, two points at a time in the baseline instruction set; returns how
+// many points it did.
+int at_each_pairs(const double* coefficients, const int* cell, const double* t, double* values,
+                  int n) {
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const double* row_0 = coefficients + static_cast<std::size_t>(cell[i]) * terms;
+    const double* row_1 = coefficients + static_cast<std::size_t>(cell[i + 1]) * terms;
+    __m128d c[terms];  // c[k]: the two points' coefficients of t^k
+#pragma GCC unroll 16
+    for (int k = 0; k < terms; k += 2) {
+      const __m128d point_0 = _mm_loadu_pd(row_0 + k), point_1 = _mm_loadu_pd(row_1 + k);
+      c[k] = _mm_unpacklo_pd(point_0, point_1);
+      c[k + 1] = _mm_unpackhi_pd(point_0, point_1);
+    }
+    const __m128d x = _mm_loadu_pd(t + i);
+    __m128d sum = c[degree];
+#pragma GCC unroll 16
+    for (int k = degree - 1; k >= 0; --k) sum = _mm_add_pd(_mm_mul_pd(sum, x), c[k]);
+    _mm_storeu_pd(values + i, sum);
   }
   return i;
 }
 
 using evaluation_path = piecewise_polynomial::evaluation_path;
 
-constexpr evaluation_path all_paths[] = {evaluation_path::per_point, evaluation_path::avx512};
+constexpr evaluation_path all_paths[] = {evaluation_path::per_point, evaluation_path::avx2,
+                                          evaluation_path::avx512};
 
 evaluation_path path_from_environment() {
   evaluation_path fastest = evaluation_path::per_point;
@@ -115,7 +155,7 @@ evaluation_path path_from_environment() {
         piecewise_polynomial::processor_has(p))
       return p;
   fentra_report(std::string("WARNING in fentracosmology: FENTRA_EVALUATION_PATH=") + asked +
-                " is not a path of this processor (per_point, avx512); using " +
+                " is not a path of this processor (per_point, avx2, avx512); using " +
                 piecewise_polynomial::name_of(fastest));
   return fastest;
 }
@@ -150,7 +190,9 @@ piecewise_polynomial piecewise_polynomial::fit_cells(const function& f, double l
 
 bool piecewise_polynomial::processor_has(evaluation_path path) {
   switch (path) {
-    case evaluation_path::avx512: return __builtin_cpu_supports("avx512f");
+    case evaluation_path::avx512:  // beyond register_cells cells it takes the AVX2 loop
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2");
+    case evaluation_path::avx2: return __builtin_cpu_supports("avx2");
     default: return true;
   }
 }
@@ -163,6 +205,7 @@ piecewise_polynomial::evaluation_path piecewise_polynomial::chosen_path() {
 const char* piecewise_polynomial::name_of(evaluation_path path) {
   switch (path) {
     case evaluation_path::avx512: return "avx512";
+    case evaluation_path::avx2: return "avx2";
     default: return "per_point";
   }
 }
@@ -172,7 +215,9 @@ void piecewise_polynomial::at_each(const int* cell, const double* t, double* val
   int i = 0;
   if (path == evaluation_path::avx512 && !by_power_.empty())
     i = at_each_avx512(by_power_.data(), cell, t, values, n);
-  i += at_each_interleaved(coefficients_.data(), cell + i, t + i, values + i, n - i);
+  if (path != evaluation_path::per_point)
+    i += at_each_avx2(coefficients_.data(), cell + i, t + i, values + i, n - i);
+  i += at_each_pairs(coefficients_.data(), cell + i, t + i, values + i, n - i);
   for (; i < n; ++i) values[i] = at(cell[i], t[i]);
 }
 

@@ -39,14 +39,14 @@ class piecewise_polynomial {
     for (int k = degree - 1; k >= 0; --k) sum = sum * t + c[k];
     return sum;
   }
-  // How at_each evaluates: with each point's coefficients loaded from memory, or eight
-  // points at a time with their coefficients taken from registers (a permutation by cell,
-  // not a memory gather).
-  enum class evaluation_path { per_point, avx512 };
+  // How at_each evaluates: with each point's coefficients loaded from memory, two points
+  // at a time (per_point) or four (avx2), or eight points at a time with their
+  // coefficients taken from registers (avx512: a permutation by cell, not a memory gather).
+  enum class evaluation_path { per_point, avx2, avx512 };
   static constexpr int register_cells = 16;  // the register path takes fits this fine
 
   // at() for n placed points, bit for bit, on the chosen path. Fits of more than
-  // register_cells cells are evaluated per point on either path.
+  // register_cells cells are evaluated on the avx2 path when avx512 is chosen.
   void at_each(const int* cell, const double* t, double* values, int n) const {
     at_each(cell, t, values, n, chosen_path());
   }
@@ -55,8 +55,8 @@ class piecewise_polynomial {
                evaluation_path path) const;
 
   static bool processor_has(evaluation_path path);
-  // avx512 where the processor has it, unless FENTRA_EVALUATION_PATH names another path
-  // (per_point or avx512) that it has; decided once per process.
+  // The last of per_point, avx2, avx512 that the processor has, unless
+  // FENTRA_EVALUATION_PATH names another of them that it has; decided once per process.
   static evaluation_path chosen_path();
   static const char* name_of(evaluation_path path);
   double operator()(double x) const {

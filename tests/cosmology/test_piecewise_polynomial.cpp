@@ -4,6 +4,7 @@
 // remainder and points outside the range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,11 +44,14 @@ std::vector<double> points(double lower, double upper, int n) {
 
 using evaluation_path = piecewise_polynomial::evaluation_path;
 
+const evaluation_path every_path[] = {evaluation_path::per_point, evaluation_path::avx2,
+                                      evaluation_path::avx512};
+
 TEST(PiecewisePolynomial, ChunkEvaluationMatchesPointEvaluationBitForBitOnEveryPath) {
   const double lower = 0.25, upper = 1.0;
   // A tolerance no fit meets, so the fit takes exactly max_cells cells.
   const auto f = [](double x) { return std::exp(-3.0 * x) / (0.1 + x * x); };
-  for (evaluation_path path : {evaluation_path::per_point, evaluation_path::avx512}) {
+  for (evaluation_path path : every_path) {
     const char* path_name = piecewise_polynomial::name_of(path);
     if (!piecewise_polynomial::processor_has(path)) {
       std::printf("this processor has no %s path: not tested\n", path_name);
@@ -72,47 +76,60 @@ TEST(PiecewisePolynomial, ChunkEvaluationMatchesPointEvaluationBitForBitOnEveryP
   }
 }
 
-// Every cell of a register fit, in every lane of a register: a selection that confused two
-// cells' coefficients shows here even where the polynomials of neighbouring cells agree
-// to many digits.
-TEST(PiecewisePolynomial, RegisterPathTakesEachPointsOwnCell) {
+// Every cell of a fit, in every lane of a register, on each path that evaluates several
+// points together: a selection that confused two points' cells (or two cells'
+// coefficients) shows here even where the polynomials of neighbouring cells agree to many
+// digits.
+TEST(PiecewisePolynomial, EveryPathTakesEachPointsOwnCell) {
   const auto f = [](double x) { return std::sin(40.0 * x); };  // cells far apart
   const piecewise_polynomial p =
       piecewise_polynomial::fit(f, 0.0, 1.0, 0.0, piecewise_polynomial::register_cells);
   ASSERT_EQ(p.cells(), piecewise_polynomial::register_cells);
-  const int n = 8 * piecewise_polynomial::register_cells;
+  constexpr int widest_register = 8;  // points per register on any path
+  const int n = widest_register * piecewise_polynomial::register_cells;
   std::vector<int> cell(n);
   std::vector<double> t(n, 0.375), values(n);
-  for (int i = 0; i < n; ++i) cell[i] = (i * 5 + i / 8) % piecewise_polynomial::register_cells;
-  if (!piecewise_polynomial::processor_has(evaluation_path::avx512))
-    GTEST_SKIP() << "this processor has no avx512 path";
-  p.at_each(cell.data(), t.data(), values.data(), n, evaluation_path::avx512);
+  // Each cell once in each of the eight lanes (so also in each lane of fewer).
   for (int i = 0; i < n; ++i)
-    EXPECT_TRUE(fentra_test::identical_bits(values[i], p.at(cell[i], t[i])))
-        << "lane " << i % 8 << ", cell " << cell[i];
+    cell[i] = (i * 5 + i / widest_register) % piecewise_polynomial::register_cells;
+  for (evaluation_path path : every_path) {
+    const char* path_name = piecewise_polynomial::name_of(path);
+    if (!piecewise_polynomial::processor_has(path)) {
+      std::printf("this processor has no %s path: not tested\n", path_name);
+      continue;
+    }
+    std::fill(values.begin(), values.end(), 0.0);
+    p.at_each(cell.data(), t.data(), values.data(), n, path);
+    for (int i = 0; i < n; ++i)
+      EXPECT_TRUE(fentra_test::identical_bits(values[i], p.at(cell[i], t[i])))
+          << path_name << ", lane " << i % widest_register << ", cell " << cell[i];
+  }
 }
 
-// Run by CTest with FENTRA_EVALUATION_PATH unset, set to per_point, and set to a name that
+// Run by CTest with FENTRA_EVALUATION_PATH unset, set to each path, and set to a name that
 // is no path; the first call decides, so this is the only test that asks for the choice.
 TEST(PiecewisePolynomial, ChosenPathFollowsTheEnvironment) {
   const char* asked = std::getenv("FENTRA_EVALUATION_PATH");
   const std::string name = asked != nullptr ? asked : "";
-  const evaluation_path fastest = piecewise_polynomial::processor_has(evaluation_path::avx512)
-                                      ? evaluation_path::avx512
-                                      : evaluation_path::per_point;
-  const bool known = name.empty() || name == "per_point" || name == "avx512";
+  evaluation_path fastest = evaluation_path::per_point;
+  const evaluation_path* named = nullptr;
+  for (const evaluation_path& path : every_path) {
+    if (piecewise_polynomial::processor_has(path)) fastest = path;
+    if (name == piecewise_polynomial::name_of(path)) named = &path;
+  }
+  const bool available = named != nullptr && piecewise_polynomial::processor_has(*named);
   std::ostringstream err;
   std::streambuf* previous = std::cerr.rdbuf(err.rdbuf());
   const evaluation_path chosen = piecewise_polynomial::chosen_path();
   std::cerr.rdbuf(previous);
-  const evaluation_path expected = name == "per_point" ? evaluation_path::per_point : fastest;
+  const evaluation_path expected = available ? *named : fastest;
   EXPECT_EQ(chosen, expected) << piecewise_polynomial::name_of(chosen);
-  if (known && (name != "avx512" || fastest == evaluation_path::avx512)) {
+  if (name.empty() || available) {
     EXPECT_EQ(err.str(), "");
   } else {
     EXPECT_EQ(err.str(), "WARNING in fentracosmology: FENTRA_EVALUATION_PATH=" + name +
-                             " is not a path of this processor (per_point, avx512); using " +
-                             piecewise_polynomial::name_of(fastest) + "\n");
+                             " is not a path of this processor (per_point, avx2, avx512); " +
+                             "using " + piecewise_polynomial::name_of(fastest) + "\n");
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -175,6 +176,32 @@ TEST(PlainArrays, PartsGiveTheAttributeFormsResultsBitForBit) {
 }
 
 // A bad argument is reported as the attribute forms report it, once per call, with NaN.
+// The precise forms may write their results over their input: the same bits as into a
+// separate buffer, over inputs of whole chunks and a shorter last one (the chunks of a
+// separate input are read where they lie, those of an overwritten one from a copy).
+TEST(PlainArrays, PreciseFormsGiveTheSameBitsInPlace) {
+  const input_case several_chunks = input_cases[2];
+  ASSERT_GT(several_chunks.count, 2 * precise_chunk);
+  for (const form_case& f : forms()) {
+    if (f.name.rfind("table", 0) == 0) continue;  // only the precise forms promise this
+    for (const fentra_test::named_model& m : models) {
+      if (&m == &models[std::size(models) - 1]) continue;  // not taken: NaN either way
+      const cosmology c = m.model();
+      const std::vector<double> values = inputs(several_chunks, f.input_scale);
+      std::vector<double> apart(values.size()), in_place = values;
+      f.on_memory(c, values.data(), apart.data(), values.size());
+      f.on_memory(c, in_place.data(), in_place.data(), in_place.size());
+      int differing = 0;
+      for (std::size_t i = 0; i < values.size(); ++i)
+        if (!fentra_test::identical_bits(in_place[i], apart[i]) && differing++ < 3)
+          ADD_FAILURE() << f.name << ", " << m.name << " model: element " << i << " ("
+                        << values[i] << ") gives " << in_place[i] << " in place against "
+                        << apart[i];
+      EXPECT_EQ(differing, 0) << f.name << ", " << m.name << " model";
+    }
+  }
+}
+
 TEST(PlainArrays, BadArgumentsGiveOneLineAndNaN) {
   const cosmology c = fentra_test::cosmology_with(0.3, 0.7, 0);
   const double z[3] = {0.0, 0.5, 2.0};
