@@ -65,8 +65,7 @@ int main(int argc, char** argv) {
   MPI_Comm_size(FENTRA_COMM, &ranks);
   {
     cosmology model;
-    Attribute z(n, 0.0);
-    fill_golden_redshifts(z, my_rank());
+    Attribute z = golden_catalogue(n, my_rank());
     const int local = std::max(1, boost::get<da<double>>(*z.data).da_local_count());
     Attribute a = 1.0 / (z + 1.0);
 
@@ -93,8 +92,7 @@ int main(int argc, char** argv) {
 
     // A small call against the cost of one window on this communicator, measured in turns
     // so that both see the same load on the machine.
-    Attribute small(1000, 0.0);
-    fill_golden_redshifts(small, my_rank());
+    Attribute small = golden_catalogue(1000, my_rank());
     const int small_local = std::max(1, boost::get<da<double>>(*small.data).da_local_count());
     auto one_window = [&] {
       double* memory = nullptr;

@@ -26,13 +26,6 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// A catalogue of redshifts spread over [0, 3) without order.
-Attribute catalogue(int n) {
-  Attribute z(n, 0.0);
-  fill_golden_redshifts(z, my_rank());
-  return z;
-}
-
 constexpr std::int64_t max_elements = 2000000000;
 
 }  // namespace
@@ -53,8 +46,8 @@ int main(int argc, char** argv) {
   const int n = static_cast<int>(per_rank * ranks);
   {
     cosmology model;
-    Attribute z = catalogue(n);
-    Attribute one = catalogue(ranks);
+    Attribute z = golden_catalogue(n, my_rank());
+    Attribute one = golden_catalogue(ranks, my_rank());
 
     // Set-up: the first precise call after a parameter change builds the tables; on one
     // element per rank that is all it does.

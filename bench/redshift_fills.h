@@ -37,4 +37,11 @@ inline void fill_golden_redshifts(Attribute& z, int rank) {
   MPI_Barrier(FENTRA_COMM);
 }
 
+// Collective: a new attribute of n golden-ratio redshifts on FENTRA_COMM.
+inline Attribute golden_catalogue(int n, int rank) {
+  Attribute z(n, 0.0);
+  fill_golden_redshifts(z, rank);
+  return z;
+}
+
 #endif

@@ -48,8 +48,7 @@ int main(int argc, char** argv) {
   MPI_Comm_size(FENTRA_COMM, &ranks);
   {
     cosmology model;
-    Attribute z(n, 0.0);
-    fill_golden_redshifts(z, my_rank());
+    Attribute z = golden_catalogue(n, my_rank());
     const std::vector<double> local = own_golden_redshifts(z, my_rank());
 
     Attribute* d = nullptr;
