@@ -18,7 +18,6 @@ import sys
 import time
 
 import fentracosmology as fc  # first: it chooses Open MPI's one-sided component
-from fentracosmology import _core
 import numpy as np
 from mpi4py import MPI
 
@@ -51,7 +50,7 @@ def main():
     for method in ("precise", "table"):
         python_s = best_seconds(lambda: model.comoving_distance(z, method=method, comm=comm),
                                 repeats, comm)
-        library_s = min(_core._time_distance_call(model._model, z, 0, True, method == "precise",
+        library_s = min(fc._time_distance_call(model, z, 0, True, method == "precise",
                                                   comm) for _ in range(repeats))
         library_s = comm.allreduce(library_s, op=MPI.MAX)
         rows.append((method, total / python_s, total / library_s))

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, then builds and runs the whole test suite three times:
 # against MPICH, against Open MPI, and with the sanitizers on MPICH; then installs the MPICH
-# and the Open MPI builds side by side and checks consumers of each (tests/install/); last,
+# and the Open MPI builds side by side and checks consumers of each (tests/install/), and
+# pip-installs the Python package into a venv and runs its suite there; last,
 # runs across three network namespaces over TCP (scripts/test-multihost.sh, needs root).
 # The documentation is built (warnings are errors) and its examples run once the MPICH and
 # Open MPI trees exist (scripts/build-docs.sh).
@@ -32,6 +33,9 @@ done
 # The examples of README.md and docs/ install and run both builds: a few seconds.
 echo "=== documentation ==="
 scripts/build-docs.sh || status=1
+# The Python package as a user installs it: pip into a fresh venv, the pytest suite on it.
+echo "=== pip install of the Python package ==="
+tests/python/pip_install.sh build/openmpi || status=1
 echo "=== side-by-side install ==="
 tests/install/side_by_side.sh build/mpich build/openmpi || status=1
 # Open MPI's own TCP transport: MPICH over UCX's TCP hangs now and then in MPI_Finalize.

@@ -8,6 +8,7 @@
 #include "call_attributes.h"
 #include "comm_scope.h"
 #include "cosmology/growth_table.h"
+#include "cosmology/hubble_arrays.h"
 #include "cosmology/precise_arrays.h"
 #include "cosmology/table_arrays.h"
 #include "framework/attribute/attribute_queries.h"
@@ -124,23 +125,14 @@ void invalid_redshifts_to_nan(const double* z, double* values, std::size_t count
     if (!valid_redshift(z[i])) values[i] = nan_value;
 }
 
-// The library's results do not depend on where an element sits among the ranks, so each
-// rank converts its own part straight into its results: no attribute, no window, no copy,
-// and bit for bit what the laid-out attribute would give. The table distance still covers
-// all parts' range (one reduction over comm). hubble composes attribute arithmetic and is
-// laid out.
-bool converts_own_part(const request& r) { return r.what != request::quantity::hubble; }
-
-void convert_own_part(const cosmology& model, const request& r, MPI_Comm comm,
-                      const double* part, std::size_t count, double* out) {
+// A part converted where it lies through the plain-memory forms: no attribute, no window,
+// no MPI call, and bit for bit what the laid-out attribute would give (hubble: see
+// cosmology/hubble_arrays.h).
+void convert_own_part(const cosmology& model, const request& r, const double* part,
+                      std::size_t count, double* out) {
   const int h_units = r.h_units ? 1 : 0;
-  if (r.how == request::method::table) {
-    if (r.what == request::quantity::distance) {
-      const fentra_comm_scope scope(comm);
-      return table_distances(model, part, out, count, r.distance_type, h_units);
-    }
-    if (r.what == request::quantity::growth) return table_growth(model, part, out, count);
-  }
+  if (r.how == request::method::table && r.what == request::quantity::growth)
+    return table_growth(model, part, out, count);
   switch (r.what) {
     case request::quantity::distance:
       return precise_distances(model, part, out, count, r.distance_type, h_units);
@@ -151,9 +143,9 @@ void convert_own_part(const cosmology& model, const request& r, MPI_Comm comm,
     case request::quantity::redshift_at_distance:
       return precise_redshifts(model, part, out, count, h_units);
     case request::quantity::hubble:
-      break;
+      return hubble_rates(model, part, out, count);
   }
-  throw std::logic_error("fentracosmology: no precise form for this request");
+  throw std::logic_error("fentracosmology: unknown request");
 }
 
 const double* library_input(const request& r, const double* part, std::size_t count,
@@ -163,27 +155,58 @@ const double* library_input(const request& r, const double* part, std::size_t co
   return converted.data();
 }
 
+// The growth factor's adjustments after the library's conversion, element by element.
+void finish_growth(const cosmology& model, const request& r, const double* part,
+                   std::size_t count, double* out) {
+  if (r.what != request::quantity::growth) return;
+  if (r.growth_today && r.how == request::method::table) normalise_growth_today(model, out, count);
+  invalid_redshifts_to_nan(part, out, count);
+}
+
 }  // namespace
+
+bool communicates(const request& r) {
+  return r.how == request::method::table && r.what == request::quantity::distance;
+}
+
+precise_needs precise_needs_of(const request& r) {
+  precise_needs needs;
+  if (r.how != request::method::precise) return needs;
+  needs.inverse = r.what == request::quantity::redshift_at_distance;
+  needs.growth = r.what == request::quantity::growth || r.what == request::quantity::growth_rate;
+  return needs;
+}
+
+bool uses_precise_model(const request& r) {
+  return r.how == request::method::precise && r.what != request::quantity::hubble;
+}
+
+void evaluate_part(const cosmology& model, const request& r, const double* part,
+                   std::size_t count, double* out) {
+  if (communicates(r)) throw std::logic_error("fentracosmology: this request communicates");
+  convert_own_part(model, r, part, count, out);
+  finish_growth(model, r, part, count, out);
+}
 
 void evaluate(cosmology& model, const request& r, MPI_Comm comm, const double* part,
               std::size_t count, double* out) {
-  if (converts_own_part(r)) {
-    convert_own_part(model, r, comm, part, count, out);
-  } else {
-    const fentra_comm_scope scope(comm);
-    const rank_parts parts(comm, count);
-    if (parts.total() == 0) return;  // nothing anywhere: no attribute, the same on every rank
-    std::vector<double> converted;
-    const double* values = library_input(r, part, count, converted);
-    call_attributes held;
-    Attribute& input = held.keep(laid_out(parts, values));
-    const Attribute& result = call_library(model, r, input, held);
-    read_back(parts, result, out);
-  }
-  if (r.what == request::quantity::growth) {
-    if (r.growth_today && r.how == request::method::table) normalise_growth_today(model, out, count);
-    invalid_redshifts_to_nan(part, out, count);
-  }
+  if (!communicates(r)) return evaluate_part(model, r, part, count, out);
+  const fentra_comm_scope scope(comm);
+  table_distances(model, part, out, count, r.distance_type, r.h_units ? 1 : 0);
+}
+
+void evaluate_on_attribute(cosmology& model, const request& r, MPI_Comm comm, const double* part,
+                           std::size_t count, double* out) {
+  const fentra_comm_scope scope(comm);
+  const rank_parts parts(comm, count);
+  if (parts.total() == 0) return;  // nothing anywhere: no attribute, the same on every rank
+  std::vector<double> converted;
+  const double* values = library_input(r, part, count, converted);
+  call_attributes held;
+  Attribute& input = held.keep(laid_out(parts, values));
+  const Attribute& result = call_library(model, r, input, held);
+  read_back(parts, result, out);
+  finish_growth(model, r, part, count, out);
 }
 
 double time_library_call(cosmology& model, const request& r, MPI_Comm comm, const double* part,

@@ -7,11 +7,13 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "cosmology/cosmology.h"
 #include "evaluation.h"
+#include "precise_model_guard.h"
 
 namespace py = pybind11;
 
@@ -45,6 +47,26 @@ std::unique_ptr<py::scoped_estream_redirect> messages_to_python() {
   return std::make_unique<py::scoped_estream_redirect>(std::cerr, err);
 }
 
+// Elements converted between two looks at Python's signal handlers: about a millisecond
+// of work, so Ctrl-C stops a long call at once, while the GIL is taken back rarely enough
+// to cost nothing and to let other threads convert meanwhile.
+constexpr std::size_t elements_per_slice = std::size_t(1) << 17;
+
+// A call that makes no MPI call: without the GIL, in slices, raising what a signal handler
+// raised (KeyboardInterrupt for Ctrl-C) between two slices.
+void run_without_gil(const cosmology& model, const request& r, const double* in, double* out,
+                     std::size_t count) {
+  const py::gil_scoped_release released;
+  std::unique_ptr<held_precise_model> held;
+  if (uses_precise_model(r))
+    held = std::make_unique<held_precise_model>(hold_precise_model(model, precise_needs_of(r)));
+  for (std::size_t first = 0; first < count; first += elements_per_slice) {
+    evaluate_part(model, r, in + first, std::min(elements_per_slice, count - first), out + first);
+    const py::gil_scoped_acquire acquired;
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
+}
+
 double_array run(cosmology& model, const request& r, const double_array& values,
                  py::handle comm) {
   if (values.ndim() != 1) throw py::type_error("expected a one-dimensional array");
@@ -53,8 +75,12 @@ double_array run(cosmology& model, const request& r, const double_array& values,
   double_array result(static_cast<py::ssize_t>(count));
   const double* in = values.data();
   double* out = result.mutable_data();
-  // The GIL stays held: the library works on one global communicator and is not made for
-  // threads, so holding it keeps a second Python thread from entering a call meanwhile.
+  if (!communicates(r)) {
+    run_without_gil(model, r, in, out, count);
+    return result;
+  }
+  // A call that communicates keeps the GIL: the library works on one global communicator,
+  // so a second thread must not enter a call meanwhile. Its messages go to sys.stderr.
   const auto redirect = messages_to_python();
   evaluate(model, r, c, in, count, out);
   return result;
@@ -104,7 +130,14 @@ PYBIND11_MODULE(_core, m) {
       .def_readonly("omega_m", &cosmology::omega_matter)
       .def_readonly("omega_lambda", &cosmology::omega_lambda)
       .def_readonly("h", &cosmology::h)
-      .def_readonly("curvature_sign", &cosmology::curvature_sign);
+      .def_readonly("curvature_sign", &cosmology::curvature_sign)
+      .def("earliest_scale_factor",
+           [](const cosmology& c) {
+             const py::gil_scoped_release released;
+             return hold_precise_model(c, precise_needs()).model().earliest_scale_factor();
+           },
+           "The smallest scale factor the model reaches going back from today: 0 after a big "
+           "bang, the bounce's scale factor otherwise (Omega_m > 0 and finite parameters).");
 
   m.def("distance",
         [](cosmology& model, const double_array& z, int distance_type, bool h_units,
@@ -136,6 +169,17 @@ PYBIND11_MODULE(_core, m) {
         },
         py::arg("model"), py::arg("d"), py::arg("h_units"), py::arg("comm"));
 
+  m.def("_hubble_on_attribute",
+        [](cosmology& model, const double_array& z, py::handle comm) {
+          const MPI_Comm c = communicator_of(comm);
+          double_array result(z.size());
+          evaluate_on_attribute(model, plain_request(request::quantity::hubble), c, z.data(),
+                                static_cast<std::size_t>(z.size()), result.mutable_data());
+          return result;
+        },
+        "H through the library's attribute form, on the parts laid out in one distributed "
+        "attribute (collective; the reference the plain-memory route is compared with).",
+        py::arg("model"), py::arg("z"), py::arg("comm"));
   m.def("_time_distance_call",
         [](cosmology& model, const double_array& z, int distance_type, bool h_units,
            bool precise, py::handle comm) {

@@ -1,5 +1,6 @@
-"""Loading the package: it picks Open MPI's one-sided component when it starts MPI itself,
-and refuses to load, with the remedy, when MPI was started without one that works."""
+"""Loading the package, in either order with mpi4py: it picks Open MPI's one-sided component
+when it starts MPI itself; where mpi4py started MPI without one that works, everything that
+makes no window works and the calls that make windows raise, with the remedy."""
 
 import subprocess
 import sys
@@ -7,6 +8,26 @@ import sys
 from conftest import on_rank_zero, process_environment
 
 PYTHON = sys.executable
+
+# Every public quantity once, and the library's reference value for its defaults.
+EVERY_CALL = (
+    "import numpy, fentracosmology as fc\n"
+    "c = fc.Cosmology()\n"
+    "z = numpy.array([0.5, 1.0])\n"
+    "table = c.comoving_distance(z, method='table')[1]\n"
+    "assert abs(table - 2357.0) < 0.06, table\n"
+    "for f in (c.comoving_distance, c.luminosity_distance, c.growth, c.growth_rate, c.hubble):\n"
+    "    assert numpy.all(numpy.isfinite(f(z))), f\n"
+    "assert abs(c.redshift_at_distance(c.comoving_distance(1.0)) - 1.0) < 1e-12\n"
+)
+NEEDS_A_WINDOW = (
+    "try:\n"
+    "    fc._hubble_on_attribute(c, z, fc.MPI.COMM_WORLD)\n"
+    "except RuntimeError as error:\n"
+    "    print('refused:', error)\n"
+    "else:\n"
+    "    print('made a window')\n"
+)
 
 
 def run(code, drop=()):
@@ -16,15 +37,15 @@ def run(code, drop=()):
 
 
 def test_import_first_works_without_settings(comm):
-    code = ("import numpy, fentracosmology as fc\n"
-            "print(repr(fc.Cosmology().comoving_distance(numpy.array([0.5, 1.0]), method='table')[1]))")
+    status, out, err = on_rank_zero(comm, lambda: run(EVERY_CALL + NEEDS_A_WINDOW,
+                                                      drop=("OMPI_MCA_osc",)))
+    assert status == 0, err
+    assert out.strip() == "made a window"
+
+
+def test_import_after_mpi4py_works_except_for_windows(comm):
+    code = "from mpi4py import MPI\n" + EVERY_CALL + NEEDS_A_WINDOW
     status, out, err = on_rank_zero(comm, lambda: run(code, drop=("OMPI_MCA_osc",)))
     assert status == 0, err
-    assert abs(float(out) - 2357.0) < 0.06  # the library's reference value for its defaults
-
-
-def test_mpi_started_without_windows_is_refused(comm):
-    code = "from mpi4py import MPI\nimport fentracosmology\n"
-    status, _, err = on_rank_zero(comm, lambda: run(code, drop=("OMPI_MCA_osc",)))
-    assert status != 0
-    assert "ImportError" in err and "OMPI_MCA_osc=ucx" in err
+    assert out.startswith("refused:") and "OMPI_MCA_osc=ucx" in out, out
+    assert "import fentracosmology first" in out

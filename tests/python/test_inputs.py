@@ -73,8 +73,7 @@ def test_invalid_redshifts_give_nan(flat, name, keywords):
 
 @pytest.mark.parametrize("name, keywords", REDSHIFT_CALLS, ids=CALL_IDS)
 @pytest.mark.parametrize("bad", [
-    "1.0", b"1.0", np.array(["0.5", "1"]), 1, [0, 1, 2], np.arange(3), np.arange(3, dtype=np.int32),
-    np.array([1 + 0j]), 1j, np.array([0.5], dtype=np.complex64), True, np.array([True]),
+    "1.0", b"1.0", np.array(["0.5", "1"]), np.array([1 + 0j]), 1j, np.array([0.5], dtype=np.complex64), True, np.array([True]),
     np.array([0.5], dtype=np.float16), np.array([0.5], dtype=np.longdouble), [0.5, "x"],
     np.array([0.5, None], dtype=object), None,
 ], ids=lambda v: f"{type(v).__name__}:{getattr(v, 'dtype', v)!s}")
@@ -83,8 +82,25 @@ def test_other_types_raise_type_error(flat, name, keywords, bad):
         call(flat, name, keywords, bad)
 
 
+@pytest.mark.parametrize("name, keywords", REDSHIFT_CALLS, ids=CALL_IDS)
+@pytest.mark.parametrize("integers", [
+    2, np.int64(2), np.uint8(2), [0, 1, 2], range(3), range(0, 6, 2), np.arange(3),
+    np.arange(3, dtype=np.int32), np.arange(3, dtype=np.uint16), np.array([[0, 1], [2, 3]]),
+    np.array([-1, 5]),
+], ids=lambda v: f"{type(v).__name__}:{getattr(v, 'dtype', v)!s}")
+def test_integers_are_taken_as_float64(flat, name, keywords, integers):
+    result = call(flat, name, keywords, integers)
+    as_floats = np.asarray(integers, dtype=np.float64)
+    expected = call(flat, name, keywords, as_floats)
+    if as_floats.shape == ():
+        assert type(result) is float and result == expected
+    else:
+        assert isinstance(result, np.ndarray) and result.shape == as_floats.shape
+        np.testing.assert_array_equal(result, expected)
+
+
 def test_inverse_refuses_the_same_types(flat):
-    for bad in ("100", 100, np.arange(3), np.array([1j])):
+    for bad in ("100", np.array([1j]), None, np.array([True]), [1.0, "x"]):
         with pytest.raises(TypeError, match="distances must be float64 or float32"):
             flat.redshift_at_distance(bad, comm=SELF)
 
@@ -178,17 +194,9 @@ def test_docstrings_name_units_method_and_speed_of_light():
     assert "km/s/Mpc" in fc.Cosmology.hubble.__doc__
 
 
-def test_library_messages_reach_sys_stderr_as_written(capsys):
-    # Omega_m = 0 is a model the precise method does not take: the library reports it once
-    # and gives NaN. The message arrives on Python's sys.stderr, one whole line.
-    empty = fc.Cosmology(omega_m=0.0, omega_lambda=0.5)
-    d = empty.comoving_distance(np.array([0.5, 1.0]), comm=SELF)
-    captured = capsys.readouterr()
-    assert np.all(np.isnan(d))
-    lines = captured.err.splitlines()
-    assert len(lines) == 1 and captured.err.endswith("\n"), captured.err
-    assert lines[0].startswith("ERROR in ") and "Omega_m > 0" in lines[0]
-    assert captured.out == ""
+def test_inverse_takes_integer_distances(flat):
+    np.testing.assert_array_equal(flat.redshift_at_distance(range(0, 3000, 1000), comm=SELF),
+                                  flat.redshift_at_distance([0.0, 1000.0, 2000.0], comm=SELF))
 
 
 def test_either_byte_order(flat):

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include "python/src/evaluation.h"
 #include "python/src/rank_parts.h"
 #include "tests/support/attribute_io.h"
+#include "tests/support/bits.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -107,6 +109,30 @@ TEST(Evaluate, UnevenPartsGiveTheLibrarysWholeResult) {
     EXPECT_EQ(FENTRA_COMM, MPI_COMM_WORLD);
     MPI_Comm_free(&duplicate);
     for (int i = 0; i < counts[me]; ++i) EXPECT_EQ(out[i], expected[first + i]) << "element " << first + i;
+  }
+}
+
+// The expansion rate on plain memory is the library's scalar H(a) at a = 1 / (1 + z), bit
+// for bit, in pieces of any length; NaN where the redshift has no finite positive a.
+TEST(EvaluatePart, HubbleIsTheScalarFormBitForBit) {
+  cosmology model;
+  model.omega_matter = 0.3;
+  model.omega_lambda = 0.9;
+  model.curvature_sign = 1;
+  std::vector<double> z;
+  for (int i = 0; i < 1001; ++i) z.push_back(-0.9 + 0.0123 * i);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double odd : {-1.0, -2.0, inf, -inf, std::nan("")}) z.push_back(odd);
+  request r;
+  r.what = request::quantity::hubble;
+  std::vector<double> out(z.size(), -1.0);
+  const std::size_t first_piece = 37;  // pieces as the module converts them
+  evaluate_part(model, r, z.data(), first_piece, out.data());
+  evaluate_part(model, r, z.data() + first_piece, z.size() - first_piece, out.data() + first_piece);
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    const bool valid = std::isfinite(z[i]) && z[i] > -1.0;
+    const double expected = valid ? model.hubble(1.0 / (1.0 + z[i])) : std::nan("");
+    EXPECT_TRUE(fentra_test::same_bits(out[i], expected)) << "z = " << z[i];
   }
 }
 

@@ -1,0 +1,117 @@
+"""Calls that make no MPI call run without the GIL: threads, and dask's threaded scheduler,
+give the direct call's bits, also with two models converting at once; and Ctrl-C stops a
+long call and leaves the module usable."""
+
+import signal
+import threading
+import time
+import traceback
+
+import numpy as np
+import pytest
+from mpi4py import MPI
+
+import fentracosmology as fc
+from conftest import MODELS
+
+SELF = MPI.COMM_SELF
+WORKERS = 4
+
+
+def catalogue(n, seed=5):
+    z = np.random.default_rng(seed).uniform(-0.5, 6.0, n)
+    z[::89] = np.nan
+    return z
+
+
+# What each thread computes: every kind of local call, so that each of the library's
+# lazily built tables is asked for while other threads convert.
+def conversions(model, z):
+    return (model.comoving_distance(z, comm=SELF), model.luminosity_distance(z, units="Mpc"),
+            model.growth(z, normalisation="today"), model.growth(z, method="table"),
+            model.growth_rate(z), model.hubble(z),
+            model.redshift_at_distance(np.abs(z) * 1000.0))
+
+
+def test_threads_give_the_direct_bits():
+    # Two models in turn: the threads keep asking the library for the other one's fit.
+    models = [fc.Cosmology(**MODELS["closed"]), fc.Cosmology(**MODELS["open"])]
+    parts = np.array_split(catalogue(200_000), 2 * WORKERS)
+    jobs = [(models[k % 2], part) for k, part in enumerate(parts)]
+    expected = [conversions(m, part) for m, part in jobs]
+    results = [None] * len(jobs)
+
+    def work(k):
+        for _ in range(3):
+            results[k] = conversions(*jobs[k])
+
+    threads = [threading.Thread(target=work, args=(k,)) for k in range(len(jobs))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for got, want in zip(results, expected):
+        for a, b in zip(got, want):
+            np.testing.assert_array_equal(a, b)
+
+
+def test_dask_threaded_map_blocks_gives_the_direct_bits():
+    da = pytest.importorskip("dask.array")
+    model = fc.Cosmology(**MODELS["flat"])
+    z = catalogue(300_000)
+    lazy = da.from_array(z, chunks=20_000)
+    for f in (model.comoving_distance, model.hubble, model.growth_rate):
+        result = lazy.map_blocks(f, dtype=np.float64).compute(scheduler="threads",
+                                                             num_workers=WORKERS)
+        np.testing.assert_array_equal(result, f(z))
+
+
+def interrupted(call, z, delay):
+    """Calls call(z) while a helper thread sends SIGINT to this thread after delay seconds;
+    the KeyboardInterrupt and the seconds from the signal to it (None, None when the
+    call ended first)."""
+    sent = []
+
+    def interrupt():
+        time.sleep(delay)
+        sent.append(time.perf_counter())
+        signal.pthread_kill(threading.main_thread().ident, signal.SIGINT)
+
+    helper = threading.Thread(target=interrupt)
+    try:
+        helper.start()
+        call(z)
+        helper.join()
+        time.sleep(0.1)  # a signal after the call arrives here, outside it
+    except KeyboardInterrupt as error:
+        helper.join()
+        return error, time.perf_counter() - sent[0]
+    return None, None
+
+
+def raised_inside(error, name):
+    return any(frame.f_code.co_name == name for frame, _ in traceback.walk_tb(error.__traceback__))
+
+
+@pytest.mark.skipif(threading.current_thread() is not threading.main_thread(),
+                    reason="signals reach the main thread only")
+@pytest.mark.parametrize("name", ["comoving_distance", "growth_rate", "hubble"])
+def test_ctrl_c_stops_a_long_call_and_the_module_goes_on(name):
+    if signal.getsignal(signal.SIGINT) is not signal.default_int_handler:
+        pytest.skip("SIGINT has another handler here")
+    model = fc.Cosmology(**MODELS["flat"])
+    call = getattr(model, name)
+    z = catalogue(4_000_000)
+    # Tried until the signal falls inside the call, with more elements each time, so that
+    # a slow machine still gets one.
+    for attempt in range(4):
+        error, latency = interrupted(lambda values: call(values, comm=SELF), z, 0.005)
+        if error is not None and raised_inside(error, name):
+            break
+        z = np.concatenate([z, z])
+    else:
+        pytest.fail("the signal never fell inside the call")
+    print(f"{name}: KeyboardInterrupt {1e3 * latency:.1f} ms after SIGINT, {z.size} elements")
+    small = z[:1000]
+    np.testing.assert_array_equal(call(small, comm=SELF), call(small.copy(), comm=SELF))
+    assert np.isfinite(call(1.0, comm=SELF))
