@@ -11,6 +11,7 @@
 #include "catalogue/hdf5_column_reader.h"
 #include "catalogue/hdf5_output.h"
 #include "catalogue/input_format.h"
+#include "catalogue/model_check.h"
 #include "catalogue/progress.h"
 #include "catalogue/quantities.h"
 #include "catalogue/redshift_range.h"
@@ -140,14 +141,29 @@ outcome convert_all_blocks(column_source& column, const block_plan& plan,
   return outcome::success();
 }
 
-// Everything between creating the temporary file and renaming it.
-outcome write_output(const std::string& path, column_source& column, const block_plan& plan,
+// Bytes the output takes beyond its rows: superblock, object headers, attributes.
+constexpr std::int64_t output_metadata_allowance = std::int64_t(1) << 18;
+
+std::int64_t output_bytes(const block_plan& plan, const catalogue_options& options) {
+  return plan.total_rows() * std::int64_t(sizeof(double)) *
+             static_cast<std::int64_t>(options.quantities.size()) +
+         output_metadata_allowance;
+}
+
+// Everything between creating the temporary file and renaming it. After a failure the
+// file's space is freed before the collective close, so that the close's flush of the
+// file's metadata finds room; the file is removed anyway.
+outcome write_output(const staged_output& staged, column_source& column, const block_plan& plan,
                      const catalogue_options& options, quantity_converter& converter,
                      progress_display& progress, MPI_Comm comm, job_summary& summary) {
+  outcome result = staged.check_room(output_bytes(plan, options));
+  if (!result.ok()) return result;
   hdf5_output output;
-  outcome result =
-      agree(hdf5_output::create(path, comm, plan.total_rows(), datasets_for(options), output), comm);
+  result = agree(hdf5_output::create(staged.temporary_path(), comm, plan.total_rows(),
+                                     datasets_for(options), output),
+                 comm);
   if (result.ok()) result = agree(describe_run(output, options, converter), comm);
+  if (result.ok()) result = output.reserve_rows();
   std::int64_t invalid = 0;
   if (result.ok())
     result = convert_all_blocks(column, plan, options, converter, output, progress, comm, invalid);
@@ -159,6 +175,7 @@ outcome write_output(const std::string& path, column_source& column, const block
     result = agree(output.set_root_attribute("invalid_redshifts", std::int64_t(total_invalid)),
                    comm);
   }
+  if (!result.ok()) staged.release_space();
   const outcome closed = agree(output.close(), comm);
   return result.ok() ? closed : result;
 }
@@ -166,9 +183,11 @@ outcome write_output(const std::string& path, column_source& column, const block
 }  // namespace
 
 outcome run_catalogue_job(const catalogue_options& options, MPI_Comm comm, job_summary& summary) {
+  outcome result = check_model(options);  // the same on every rank
+  if (!result.ok()) return result;
   progress_display progress(rank_in(comm) == 0 && !options.quiet);
   std::unique_ptr<column_source> column;
-  outcome result = open_column(options, comm, column);
+  result = open_column(options, comm, column);
   if (!result.ok()) return result;
 
   staged_output staged;
@@ -184,8 +203,7 @@ outcome run_catalogue_job(const catalogue_options& options, MPI_Comm comm, job_s
     if (!result.ok()) return result;
     converter.set_range_rows(range);
   }
-  result = write_output(staged.temporary_path(), *column, plan, options, converter, progress, comm,
-                        summary);
+  result = write_output(staged, *column, plan, options, converter, progress, comm, summary);
   if (result.ok()) result = staged.commit();
   progress.clear();
   summary.seconds = progress.seconds();

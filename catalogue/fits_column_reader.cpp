@@ -1,6 +1,12 @@
 #include "catalogue/fits_column_reader.h"
 
 #include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <vector>
 
 namespace {
 
@@ -44,6 +50,51 @@ std::string describe_column_type(int typecode, long long repeat) {
   }
 }
 
+// A header that follows the table's data starts with this card.
+constexpr char extension_card[] = "XTENSION=";
+
+// Whether the table's rows and heap, as its header declares them, are what the file holds:
+// they fit in it; the padding to the end of the last 2880-byte block holds zeros, as the
+// standard has it; and after that the file ends or goes on with another header. A damaged
+// NAXIS2 (say "9 200", read as 9) fails one of these.
+outcome check_table_size(fitsfile* file, const std::string& path, int extension,
+                         long long rows) {
+  int status = 0;
+  long long row_bytes = 0, heap_bytes = 0, header_start = 0, data_start = 0, data_end = 0;
+  fits_read_key_lnglng(file, "NAXIS1", &row_bytes, nullptr, &status);
+  fits_read_key_lnglng(file, "PCOUNT", &heap_bytes, nullptr, &status);
+  fits_get_hduaddrll(file, &header_start, &data_start, &data_end, &status);
+  struct stat info {};
+  if (status != 0 || ::stat(path.c_str(), &info) != 0 || row_bytes < 0 || heap_bytes < 0) {
+    fits_clear_errmsg();
+    return outcome::failure("cannot read the size of extension " + std::to_string(extension) +
+                            " of " + path);
+  }
+  const long long file_bytes = info.st_size;
+  const std::string declared = "extension " + std::to_string(extension) + " of " + path +
+                               " declares " + std::to_string(rows) + " rows of " +
+                               std::to_string(row_bytes) + " bytes";
+  if (rows > (file_bytes - data_start - heap_bytes) / std::max(row_bytes, 1LL))
+    return outcome::failure(declared + ", more than its " + std::to_string(file_bytes) +
+                            " bytes hold");
+  const long long used_end = data_start + rows * row_bytes + heap_bytes;
+  const long long padding_end = std::min(data_end, file_bytes);
+  std::vector<char> after(static_cast<std::size_t>(padding_end - used_end) + sizeof(extension_card) - 1);
+  std::ifstream bytes(path, std::ios::binary);
+  bytes.seekg(used_end);
+  bytes.read(after.data(), static_cast<std::streamsize>(after.size()));
+  const std::size_t padding = static_cast<std::size_t>(padding_end - used_end);
+  const bool zero_padding = std::all_of(after.begin(), after.begin() + padding,
+                                        [](char c) { return c == 0; });
+  const bool ends_or_goes_on =
+      data_end >= file_bytes ||
+      (bytes.gcount() == static_cast<std::streamsize>(after.size()) &&
+       std::memcmp(after.data() + padding, extension_card, sizeof(extension_card) - 1) == 0);
+  if (zero_padding && ends_or_goes_on) return outcome::success();
+  return outcome::failure(declared + ", but the file holds more after them (is NAXIS2 "
+                          "damaged?)");
+}
+
 }  // namespace
 
 fits_column_reader::~fits_column_reader() {
@@ -82,6 +133,8 @@ outcome fits_column_reader::open(const std::string& path, int extension, const s
   long long rows = 0;
   fits_get_num_rowsll(opened->file_, &rows, &status);
   if (status != 0) return outcome::failure(opened->label_ + ": " + fits_error(status));
+  const outcome sized = check_table_size(opened->file_, path, extension, rows);
+  if (!sized.ok()) return sized;
   opened->rows_ = rows;
   reader = std::move(opened);
   return outcome::success();

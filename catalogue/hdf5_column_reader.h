@@ -10,10 +10,12 @@
 #include "catalogue/hdf5_handle.h"
 
 // A one-dimensional IEEE float32 or float64 dataset (either byte order, any layout or
-// filter HDF5 reads) of an HDF5 file, opened read-only through MPI-IO; collective reads.
+// filter HDF5 reads) of an HDF5 file, opened read-only through MPI-IO; collective reads,
+// independent ones for a dataset with storage never written (fill values).
 class hdf5_column_reader : public column_source {
  public:
-  // Opens file and dataset, checks type and shape. Collective over comm.
+  // Opens file and dataset, checks type, shape and that the stored rows lie inside the
+  // file. Collective over comm.
   static outcome open(const std::string& path, const std::string& dataset, MPI_Comm comm,
                       std::unique_ptr<column_source>& reader);
 

@@ -1,5 +1,11 @@
 #include "catalogue/hdf5_output.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 // A variable-length UTF-8 string type, which h5py reads back as str.
@@ -40,6 +46,7 @@ hdf5_handle dataset_creation() {
 outcome hdf5_output::create(const std::string& path, MPI_Comm comm, std::int64_t rows,
                             const std::vector<output_dataset>& datasets, hdf5_output& output) {
   output.path_ = path;
+  output.comm_ = comm;
   hdf5_handle access = parallel_file_access(comm);
   output.file_ = hdf5_handle(H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, access.get()),
                              H5Fclose);
@@ -57,7 +64,12 @@ outcome hdf5_output::create(const std::string& path, MPI_Comm comm, std::int64_t
       return outcome::failure("cannot create dataset " + d.name + " in " + path);
     output.datasets_.push_back(std::move(dataset));
   }
-  output.transfer_ = collective_transfer();
+  // Independent transfers: the storage is allocated at creation, so a write of raw data
+  // is a plain write of this rank's rows, with no communication. A rank whose write fails
+  // (a full file system) returns at once, and the ranks agree on the outcome afterwards;
+  // a collective write would leave the others inside it.
+  output.transfer_ = hdf5_handle(H5Pcreate(H5P_DATASET_XFER), H5Pclose);
+  H5Pset_dxpl_mpio(output.transfer_.get(), H5FD_MPIO_INDEPENDENT);
   return outcome::success();
 }
 
@@ -70,6 +82,43 @@ outcome hdf5_output::write(std::size_t index, std::int64_t first, std::int64_t c
                transfer_.get(), count > 0 ? values : &unused) < 0)
     return outcome::failure("cannot write to " + path_);
   return outcome::success();
+}
+
+namespace {
+
+// Allocates the file system's blocks for a dataset's rows in the open file fd, without
+// changing its size; 0 (also where the file system has no such call), or the errno.
+int reserve_range(int fd, hid_t dataset) {
+  const haddr_t offset = H5Dget_offset(dataset);
+  const hsize_t length = H5Dget_storage_size(dataset);
+  if (offset == HADDR_UNDEF || length == 0) return 0;
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                  static_cast<off_t>(length)) == 0)
+    return 0;
+  return errno == EOPNOTSUPP || errno == ENOSYS ? 0 : errno;
+}
+
+}  // namespace
+
+outcome hdf5_output::reserve_rows() {
+  // The metadata written now takes its blocks before the rows' reservation, and the
+  // closing flush then mostly rewrites blocks it has.
+  outcome reserved = outcome::success();
+  if (H5Fflush(file_.get(), H5F_SCOPE_LOCAL) < 0)
+    reserved = outcome::failure("cannot write to " + path_);
+  int rank = 0;
+  MPI_Comm_rank(comm_, &rank);
+  if (reserved.ok() && rank == 0) {
+    const int fd = ::open(path_.c_str(), O_WRONLY);
+    int error = fd < 0 ? errno : 0;
+    for (std::size_t d = 0; error == 0 && d < datasets_.size(); ++d)
+      error = reserve_range(fd, datasets_[d].get());
+    if (fd >= 0) ::close(fd);
+    if (error != 0)
+      reserved = outcome::failure("cannot reserve room for the rows of " + path_ + ": " +
+                                  std::strerror(error));
+  }
+  return agree(reserved, comm_);
 }
 
 outcome hdf5_output::set_root_attribute(const std::string& name, double value) {

@@ -16,17 +16,25 @@ struct output_dataset {
   std::string units;  // its `units` attribute
 };
 
-// An HDF5 file written collectively through MPI-IO: one-dimensional float64 datasets of a
-// fixed row count, each with a `units` attribute, and attributes of the root.
-// Every call is collective over comm, with the same arguments on every rank except the
-// rows each rank writes.
+// An HDF5 file written through MPI-IO: one-dimensional float64 datasets of a fixed row
+// count, each with a `units` attribute, and attributes of the root. Every call is
+// collective over comm, with the same arguments on every rank except the rows each rank
+// writes; the rows themselves are written independently.
 class hdf5_output {
  public:
   static outcome create(const std::string& path, MPI_Comm comm, std::int64_t rows,
                         const std::vector<output_dataset>& datasets, hdf5_output& output);
 
-  // Rows [first, first + count) of dataset `index` from values; count may be 0.
+  // Rows [first, first + count) of dataset `index` from values; count may be 0. Each
+  // rank's outcome is its own: the caller agrees on them.
   outcome write(std::size_t index, std::int64_t first, std::int64_t count, const double* values);
+
+  // Writes out what the file holds so far and, on rank 0, reserves the file system's
+  // space for every dataset's rows, so that the writes of rows cannot run out of it: a
+  // file system that fills meanwhile fails here, before any row is written, with the same
+  // outcome on every rank. A file system without reservations (no fallocate) is not
+  // refused; its writes may still fail, each on its own rank.
+  outcome reserve_rows();
 
   // Attributes of the root group.
   outcome set_root_attribute(const std::string& name, double value);
@@ -38,6 +46,7 @@ class hdf5_output {
 
  private:
   std::string path_;
+  MPI_Comm comm_ = MPI_COMM_NULL;
   hdf5_handle file_;
   hdf5_handle transfer_;
   std::vector<hdf5_handle> datasets_;

@@ -15,9 +15,15 @@ namespace {
 constexpr char fits_signature[] = "SIMPLE  =";
 
 outcome detect_locally(const std::string& path, input_format& format) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return outcome::failure("cannot open " + path + ": " + std::strerror(errno));
+  // Asked before opening: opening a FIFO for reading waits for a writer, and a device
+  // may do anything.
   struct stat info {};
+  if (::stat(path.c_str(), &info) != 0)
+    return outcome::failure("cannot open " + path + ": " + std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) return outcome::failure(path + " is not a regular file");
+  // O_NONBLOCK: should the name become a FIFO meanwhile, open still returns at once.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return outcome::failure("cannot open " + path + ": " + std::strerror(errno));
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   char head[sizeof(fits_signature) - 1] = {};
   const ssize_t got = regular ? ::read(fd, head, sizeof(head)) : 0;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "catalogue/catalogue_job.h"
+#include "catalogue/exit_watcher.h"
 #include "catalogue/hdf5_handle.h"
 #include "catalogue/options.h"
 #include "catalogue/progress.h"
@@ -58,6 +59,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  start_exit_watcher();  // before MPI exists, so that the fork copies none of it
   MPI_Init(&argc, &argv);
   const int status = run(argc, argv);
   MPI_Finalize();

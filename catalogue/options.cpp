@@ -125,6 +125,14 @@ std::map<std::string, bool*> flag_options(catalogue_options& o) {
           {"--help", &o.help},           {"--version", &o.version}};
 }
 
+// An empty name, or one whose last part is empty, "." or "..": the output would be a
+// folder.
+bool names_no_file(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  return last.empty() || last == "." || last == "..";
+}
+
 // Choices that parse one by one but do not go together.
 outcome check_combination(const catalogue_options& o) {
   if (o.method == conversion_method::table)
@@ -186,6 +194,9 @@ outcome parse_options(int argc, const char* const* argv, catalogue_options& opti
                           " file names");
   o.input = positional[0];
   o.output = positional[1];
+  if (o.input.empty()) return outcome::usage("INPUT is an empty name");
+  if (names_no_file(o.output))
+    return outcome::usage("OUTPUT '" + o.output + "' names no file");
   const outcome combined = check_combination(o);
   if (!combined.ok()) return combined;
   options = o;
@@ -244,5 +255,9 @@ std::string usage_text() {
       "Either method gives the same bits whatever the rank count or --block-rows.\n"
       "Redshifts that are NaN, infinite or at most -1 give NaN rows and are counted.\n"
       "OUTPUT is written under a temporary name beside it and renamed when complete.\n"
-      "Exit status: 0 success, 1 failure, 2 usage error.\n";
+      "Exit status: 0 success, 1 failure, 2 usage error. An interrupted run leaves no\n"
+      "OUTPUT, which is the sign that it did not finish: its exit status is the\n"
+      "launcher's (MPICH's gives 0 for one rank stopped by SIGTERM). The temporary\n"
+      "file goes however the ranks end, killed ones included (each rank starts a small\n"
+      "process that removes it), unless the whole machine stops first.\n";
 }

@@ -1,7 +1,10 @@
 #include "catalogue/staged_output.h"
 
+#include "catalogue/exit_watcher.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,14 +71,19 @@ extern "C" void remove_temporary_and_reraise(int signal_number) {
   std::raise(signal_number);
 }
 
+// The exit watcher covers the ends no handler sees (SIGKILL).
 void arm_cleanup(const std::string& path) {
+  watch(path);
   if (path.size() >= sizeof(interrupted_cleanup_path)) return;
   std::memcpy(interrupted_cleanup_path, path.c_str(), path.size() + 1);
   cleanup_armed = 1;
   for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, remove_temporary_and_reraise);
 }
 
-void disarm_cleanup() { cleanup_armed = 0; }
+void disarm_cleanup() {
+  cleanup_armed = 0;
+  forget();
+}
 
 outcome create_on_root(const std::string& output, bool overwrite, const std::string& input,
                        std::string& temporary) {
@@ -85,6 +93,11 @@ outcome create_on_root(const std::string& output, bool overwrite, const std::str
       return outcome::failure(output + " is the input file");
     if (!overwrite) return outcome::failure(output + " exists; --overwrite replaces it");
     if (S_ISDIR(info.st_mode)) return outcome::failure(output + " is a folder");
+  } else if (::lstat(output.c_str(), &info) == 0 && !overwrite) {
+    // A symbolic link to nothing is a name that exists: the final rename would not
+    // replace it.
+    return outcome::failure(output + " exists (a symbolic link to nothing); --overwrite "
+                                     "replaces it");
   }
   temporary = temporary_name_for(output);
   // Armed before the file exists, so an interrupt can never leave it behind; removing a
@@ -157,6 +170,31 @@ outcome staged_output::commit() {
     temporary_.clear();
   }
   return renamed;
+}
+
+outcome staged_output::check_room(std::int64_t bytes) const {
+  outcome room = outcome::success();
+  if (rank_in(comm_) == 0) {
+    struct statvfs file_system {};
+    const std::string folder = folder_of(output_);
+    if (::statvfs(folder.c_str(), &file_system) == 0) {
+      const double free_bytes =
+          static_cast<double>(file_system.f_bavail) * static_cast<double>(file_system.f_frsize);
+      if (free_bytes < static_cast<double>(bytes))
+        room = outcome::failure("not enough room for " + output_ + ": it needs about " +
+                                std::to_string(bytes) + " bytes, " + folder + " has " +
+                                std::to_string(static_cast<long long>(free_bytes)) + " free");
+    }
+  }
+  return broadcast(room, 0, comm_);
+}
+
+void staged_output::release_space() const {
+  if (rank_in(comm_) == 0 && !temporary_.empty()) {
+    const int status = ::truncate(temporary_.c_str(), 0);
+    (void)status;  // nothing more to do if it fails: the close reports what it finds
+  }
+  MPI_Barrier(comm_);
 }
 
 void staged_output::discard() {

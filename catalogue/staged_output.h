@@ -3,6 +3,7 @@
 
 #include <mpi.h>
 
+#include <cstdint>
 #include <string>
 
 #include "catalogue/outcome.h"
@@ -31,6 +32,16 @@ class staged_output {
   // output when overwrite is set, never replacing one otherwise. The writer must have
   // closed the file on every rank first.
   outcome commit();
+
+  // Whether the output's file system has room for `bytes` more, by what it reports free
+  // to this user; a failure naming both figures if not. Asked before any write, so that a
+  // file system too small or too full fails the run at once, the same way on every rank,
+  // instead of part way through a collective write.
+  outcome check_room(std::int64_t bytes) const;
+
+  // Frees the temporary file's space (truncates it to nothing) on rank 0, so that the
+  // writer's closing flush after a failed write finds room. Collective.
+  void release_space() const;
 
   // Removes the temporary file, if any is left.
   void discard();

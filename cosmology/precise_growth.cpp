@@ -6,37 +6,23 @@
 #include "cosmology/precise_arrays.h"
 #include "cosmology/precise_chunks.h"
 #include "cosmology/precise_elements.h"
-#include "cosmology/precise_model.h"
+#include "cosmology/model/background.h"
+#include "cosmology/quantities/chunk_kernels.h"
 #include "cosmology/unfilled_result.h"
 #include "framework/attribute/attribute_queries.h"
 
 namespace {
 
-constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 const char* const growth_rate_name = "redshift_to_growth_rate";
 
-// G = D / a and a for one chunk. Redshifts z >= 0 take the table in u = sqrt(a), placed
-// by a loop without branches or lookups; blueshifts, invalid and unreachable redshifts are
-// set at the end.
-void growth_over_a(const precise_model& model, const double* __restrict z, double* __restrict g,
-                   double* __restrict a) {
-  const piecewise_polynomial& table = model.growth_over_a();
-  int cell[precise_chunk];
-  double t[precise_chunk];
-  for (int i = 0; i < precise_chunk; ++i) a[i] = 1.0 / (1.0 + z[i]);
-  for (int i = 0; i < precise_chunk; ++i) table.place(std::sqrt(a[i]), cell[i], t[i]);
-  table.at_each(cell, t, g, precise_chunk);
-  const double latest = model.latest_scale_factor();
-  for (int i = 0; i < precise_chunk; ++i) {
-    const double zi = z[i];
-    if (zi >= 0.0 && zi < std::numeric_limits<double>::infinity()) continue;
-    const bool reachable_blueshift = zi > -1.0 && zi < 0.0 && a[i] < latest;
-    g[i] = reachable_blueshift ? model.growth_over_a_beyond_today(zi) : nan_value;
-  }
+using fentra::background;
+
+std::shared_ptr<const background> background_of(const cosmology& c) {
+  return background::of(c.omega_matter, c.omega_lambda);
 }
 
 // Growth needs a model that starts at a = 0 with Omega_m > 0.
-bool growing_mode(const precise_model& model, const char* operation, const char* results) {
+bool growing_mode(const background& model, const char* operation, const char* results) {
   if (!model.supported()) {
     precise_elements::report_nan(operation, "needs finite parameters and Omega_m > 0", results);
     return false;
@@ -54,8 +40,7 @@ bool growing_mode(const precise_model& model, const char* operation, const char*
 template <class Run>
 void with_growth_conversion(const cosmology& c, int normalisation, bool readable, Run run) {
   const char* const name = "redshift_to_growth_precise";
-  const std::shared_ptr<const precise_model> model =
-      precise_model::of(c.omega_matter, c.omega_lambda);
+  const std::shared_ptr<const background> model = background_of(c);
   bool computes = false;
   if (normalisation != 0 && normalisation != 1) {
     precise_elements::report_nan(name, "normalisation must be 0 or 1", "growth factors");
@@ -66,21 +51,18 @@ void with_growth_conversion(const cosmology& c, int normalisation, bool readable
   const double divisor = computes && normalisation == 1 ? model->growth_over_a_today() : 1.0;
   run(computes, [&](const double* zs, double* d) {
     double a[precise_chunk];
-    growth_over_a(*model, zs, d, a);
-    for (int i = 0; i < precise_chunk; ++i) d[i] = a[i] * d[i] / divisor;
+    fentra::chunk::growth_a(*model, zs, d, a);
+    for (int i = 0; i < precise_chunk; ++i) d[i] = d[i] / divisor;
   });
 }
 
 // The same for the growth rate.
 template <class Run>
 void with_growth_rate_conversion(const cosmology& c, bool readable, Run run) {
-  const std::shared_ptr<const precise_model> model =
-      precise_model::of(c.omega_matter, c.omega_lambda);
+  const std::shared_ptr<const background> model = background_of(c);
   const bool computes = growing_mode(*model, growth_rate_name, "growth rates") && readable;
   run(computes, [&](const double* zs, double* f) {
-    double a[precise_chunk];
-    growth_over_a(*model, zs, f, a);
-    for (int i = 0; i < precise_chunk; ++i) f[i] = model->growth_rate(a[i], f[i]);
+    fentra::chunk::growth_rate(*model, zs, f);
   });
 }
 

@@ -244,6 +244,7 @@ piecewise_polynomial piecewise_polynomial::fit(const function& f, double lower, 
   piecewise_polynomial p;
   for (int cells = first_cell_count;; cells *= 2) {
     p = fit_cells(f, lower, upper, cells);
-    if (p.check(f) <= tolerance || cells * 2 > max_cells) return p;
+    p.worst_error_ = p.check(f);
+    if (p.worst_error_ <= tolerance || cells * 2 > max_cells) return p;
   }
 }

@@ -67,6 +67,7 @@ class piecewise_polynomial {
   }
 
   int cells() const { return cells_; }
+  double worst_relative_error() const { return worst_error_; }  // at the fit's check points
 
  private:
   static piecewise_polynomial fit_cells(const function& f, double lower, double upper, int cells);
@@ -76,6 +77,7 @@ class piecewise_polynomial {
   double cells_per_unit_ = 0.0;
   double last_cell_ = 0.0;  // cells - 1, as the largest cell index
   int cells_ = 0;
+  double worst_error_ = 0.0;
   std::vector<double> coefficients_;  // terms per cell, lowest power first
   // With at most register_cells cells: the coefficients by power, register_cells per power
   // (cells beyond the last hold zeros); else empty.

@@ -30,6 +30,29 @@ def make_inputs(folder):
         fits.Column(name="VEC", format="3D", array=np.zeros((len(SAMPLE_REDSHIFTS), 3)))])
     with open(folder / "notes.txt", "w") as f:
         f.write("not a catalogue\n")
+    os.mkfifo(folder / "fifo")  # opening it for reading would wait for a writer
+    os.symlink("nowhere.h5", folder / "dangling.h5")
+    write_damaged_inputs(folder)
+
+
+def write_damaged_inputs(folder):
+    """Files whose headers say something else than their bytes hold."""
+    # The superblock's base address (bytes 24 to 31 of a version 0 superblock) moved by
+    # one byte: HDF5 takes the superblock's own place instead and shortens the file's end
+    # by as much, so the last row lies past it.
+    for name, chunks in (("base.h5", None), ("chunked_base.h5", (16,))):
+        write_hdf5_column(folder / name, SAMPLE_REDSHIFTS, chunks=chunks)
+        data = bytearray(open(folder / name, "rb").read())
+        assert data[8] == 0  # superblock version 0
+        data[24] ^= 0x01
+        open(folder / name, "wb").write(bytes(data))
+    # NAXIS2 of 200 rows made 9, "9 200" (which cfitsio reads as 9) or 2000.
+    write_fits_column(folder / "rows.fits", np.linspace(0.0, 2.0, 200), name="z")
+    original = open(folder / "rows.fits", "rb").read()
+    card = b"NAXIS2  =                  200"
+    assert original.count(card) == 1
+    for name, value in (("short.fits", b"9"), ("long.fits", b"2000"), ("spaced.fits", b"9 200")):
+        open(folder / name, "wb").write(original.replace(card, b"NAXIS2  = " + value.rjust(20)))
 
 
 # (arguments after INPUT OUTPUT or replacing them, status, what the line must contain)
@@ -56,6 +79,21 @@ USAGE_ERRORS = [
     (["in.h5", "out.h5", "--quiet=yes"], "--quiet takes no value"),
     (["in.h5"], "expected INPUT and OUTPUT, got 1"),
     (["in.h5", "out.h5", "extra.h5"], "expected INPUT and OUTPUT, got 3"),
+    (["in.h5", ""], "OUTPUT '' names no file"),
+    (["in.h5", "sub/"], "OUTPUT 'sub/' names no file"),
+    (["in.h5", "sub/.."], "OUTPUT 'sub/..' names no file"),
+    (["", "out.h5"], "INPUT is an empty name"),
+    # Models the library computes nothing for, refused before INPUT is read (in.h5 has no
+    # dataset z).
+    (["in.h5", "out.h5", "--omega-m", "-1"], "Omega_m = -1, Omega_Lambda = 0.73: the library "
+     "needs Omega_m > 0"),
+    (["in.h5", "out.h5", "--omega-m", "0", "--omega-lambda", "0"], "needs Omega_m > 0"),
+    (["in.h5", "out.h5", "--omega-m", "0.3", "--omega-lambda", "3", "--method", "table",
+      "--quantities", "comoving"], "bounces at z = 0.248"),
+    (["in.h5", "out.h5", "--omega-m", "0.3", "--omega-lambda", "3"],
+     "has no growing mode from a = 0"),
+    (["in.h5", "out.h5", "--omega-m", "0.3", "--omega-lambda", "3", "--quantities",
+      "growth_rate"], "has no growing mode from a = 0"),
 ]
 
 FAILURES = [
@@ -78,6 +116,15 @@ FAILURES = [
     (["in.h5", "no_such_folder/out.h5", "--column", "/lightcone/z"],
      "cannot create a file in no_such_folder: No such file or directory"),
     (["in.h5", "in.h5", "--column", "/lightcone/z", "--overwrite"], "in.h5 is the input file"),
+    (["fifo", "out.h5"], "fifo is not a regular file"),
+    (["in.h5", "dangling.h5", "--column", "/lightcone/z"],
+     "dangling.h5 exists (a symbolic link to nothing); --overwrite replaces it"),
+    (["base.h5", "out.h5"], "base.h5:z lies partly beyond the end of the file's allocated space"),
+    (["chunked_base.h5", "out.h5"], "chunked_base.h5:z lies partly beyond the end of the file's"),
+    (["short.fits", "out.h5"], "extension 1 of short.fits declares 9 rows of 8 bytes, but the "
+     "file holds more after them"),
+    (["spaced.fits", "out.h5"], "declares 9 rows of 8 bytes, but the file holds more"),
+    (["long.fits", "out.h5"], "declares 2000 rows of 8 bytes, more than its 8640 bytes hold"),
 ]
 
 
@@ -121,6 +168,7 @@ def test_existing_output_stays_unless_overwrite_and_success(folder):
     os.chdir(folder)
     with open("out.h5", "w") as f:
         f.write("keep me\n")
+    entries = folder_entries(folder)
     run = run_tool(["in.h5", "out.h5", "--column", "/lightcone/z"], ranks=2)
     check_single_line(run, 1, "out.h5 exists; --overwrite replaces it", usage=False)
     assert open("out.h5").read() == "keep me\n"
@@ -128,13 +176,13 @@ def test_existing_output_stays_unless_overwrite_and_success(folder):
     run = run_tool(["in.h5", "out.h5", "--column", "ints", "--overwrite"], ranks=2)
     assert run.status == 1
     assert open("out.h5").read() == "keep me\n"
-    assert sorted(os.listdir(".")) == ["in.fits", "in.h5", "notes.txt", "out.h5"]
+    assert folder_entries(folder) == entries
     run = run_tool(["in.h5", "out.h5", "--column", "/lightcone/z", "--overwrite", "--quiet"],
                    ranks=2)
     assert run.status == 0, run.stderr
     out, _, _ = read_output("out.h5")
     assert len(out["comoving"]) == len(SAMPLE_REDSHIFTS)
-    assert sorted(os.listdir(".")) == ["in.fits", "in.h5", "notes.txt", "out.h5"]
+    assert folder_entries(folder) == entries
 
 
 def test_input_bytes_unchanged_and_root_attributes_describe_the_run(folder):
@@ -309,7 +357,10 @@ def test_mock_catalogue_is_reproducible_and_survey_like(folder):
     assert not (folder / "bad.h5").exists()
 
 
-def test_interrupted_run_leaves_no_temporary_file(folder):
+# SIGHUP: MPICH's launcher kills the ranks without passing it on, so the ranks' own
+# watchers remove the file.
+@pytest.mark.parametrize("signal_name", ["SIGINT", "SIGHUP"])
+def test_interrupted_run_leaves_no_temporary_file(folder, signal_name):
     import signal
     import subprocess
     import time
@@ -330,12 +381,145 @@ def test_interrupted_run_leaves_no_temporary_file(folder):
             assert job.poll() is None, "the run ended before its temporary file was seen"
             assert time.monotonic() < deadline
             time.sleep(0.01)
-        job.send_signal(signal.SIGINT)
+        job.send_signal(getattr(signal, signal_name))
         job.wait(timeout=60)
     finally:
         if job.poll() is None:  # no rank is left running whatever failed above
             job.kill()
             job.wait()
-    # No OUTPUT (the run did not finish) and no temporary file. The launcher's own exit
-    # status after a forwarded interrupt differs between MPI implementations.
+    # No OUTPUT (the run did not finish) and no temporary file, once a watcher whose rank
+    # was killed has seen it go. The launcher's own exit status after a forwarded
+    # interrupt differs between MPI implementations.
+    deadline = time.monotonic() + 10
+    while folder_entries(folder) != ["in.h5"] and time.monotonic() < deadline:
+        time.sleep(0.05)
     assert folder_entries(folder) == ["in.h5"]
+
+
+def write_unwritten_chunks(path, case):
+    """Columns HDF5 reads partly as their fill value: chunks never written, or rows added
+    by a resize; the fill value a redshift, NaN or one at most -1."""
+    with h5py.File(path, "w") as f:
+        if case == "resized":
+            d = f.create_dataset("z", data=np.linspace(0.0, 1.0, 100), maxshape=(None,),
+                                 chunks=(10,))
+            d.resize((250,))
+            return
+        fill = {"unwritten": 0.0, "nan_fill": np.nan, "invalid_fill": -3.0}[case]
+        d = f.create_dataset("z", shape=(1000,), chunks=(100,), dtype="f8", fillvalue=fill)
+        d[:900] = np.linspace(0.0, 2.0, 900)
+        d[950] = 0.5  # one chunk written in part
+
+
+@pytest.mark.parametrize("case,invalid", [("unwritten", 0), ("resized", 0), ("nan_fill", 99),
+                                          ("invalid_fill", 99)])
+def test_storage_never_written_reads_as_its_fill_value(folder, case, invalid):
+    write_unwritten_chunks(folder / "in.h5", case)
+    with h5py.File(folder / "in.h5") as f:
+        as_read = f["z"][...]  # what any HDF5 reader gives
+    write_hdf5_column(folder / "plain.h5", as_read)
+    run = run_tool([folder / "plain.h5", folder / "plain_out.h5", "--quiet"])
+    assert run.status == 0, run.stderr
+    reference = bits_of(folder / "plain_out.h5")
+    for ranks in (1, 2, 3):
+        out_path = folder / ("out_%d.h5" % ranks)
+        run = run_tool([folder / "in.h5", out_path, "--block-rows", 128], ranks=ranks)
+        assert run.status == 0, run.stderr
+        assert run.stdout.endswith(", %d invalid redshifts\n" % invalid)
+        bits = bits_of(out_path)
+        for name in reference:
+            np.testing.assert_array_equal(bits[name], reference[name],
+                                          err_msg="%s at %d ranks" % (name, ranks))
+
+
+def test_bouncing_model_gives_precise_distances(folder):
+    # Omega_m 0.3, Omega_Lambda 3 bounces at z = 0.2482: distances exist below it.
+    write_hdf5_column(folder / "in.h5", [0.0, 0.1, 0.2])
+    run = run_tool([folder / "in.h5", folder / "out.h5", "--omega-m", "0.3", "--omega-lambda",
+                    "3", "--quantities", "comoving,luminosity", "--quiet"], ranks=2)
+    assert run.status == 0, run.stderr
+    # Next to the bounce the fit falls short of its usual error, and the library says so.
+    for line in run.stderr.splitlines():
+        assert line.startswith("WARNING in fentracosmology: the comoving distance of"), line
+    out, _, _ = read_output(folder / "out.h5")
+    assert out["comoving"][0] == 0.0 and np.all(np.diff(out["comoving"]) > 0.0)
+
+
+@pytest.fixture
+def small_file_system(folder):
+    """A 4 MiB memory file system in the test's folder; skips where it cannot be mounted
+    (mounting needs root)."""
+    import subprocess
+    mount_point = folder / "small"
+    mount_point.mkdir()
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", str(mount_point)],
+                             capture_output=True)
+    if mounted.returncode != 0:
+        pytest.skip("cannot mount a small file system here")
+    try:
+        yield mount_point
+    finally:
+        subprocess.run(["umount", str(mount_point)], check=True)
+
+
+def fill_up(folder):
+    """Writes a file that takes every byte left."""
+    with open(folder / "filler", "wb") as f:
+        try:
+            while True:
+                f.write(b"\0" * 65536)
+                f.flush()
+        except OSError:
+            pass
+
+
+@pytest.mark.parametrize("ranks", [1, 3])
+def test_full_file_system_fails_with_one_line_and_leaves_nothing(folder, small_file_system, ranks):
+    # Too small from the start: 200000 rows of four quantities need 6.4 MB of 4 MiB.
+    write_hdf5_column(folder / "big.h5", np.linspace(0.0, 2.0, 200000))
+    out_path = small_file_system / "out.h5"
+    run = run_tool([folder / "big.h5", out_path], ranks=ranks)
+    check_single_line(run, 1, "not enough room for %s: it needs about " % out_path, usage=False)
+    assert folder_entries(small_file_system) == []
+    # No byte left: ten rows do not fit either.
+    write_hdf5_column(folder / "small.h5", np.linspace(0.0, 2.0, 10))
+    fill_up(small_file_system)
+    run = run_tool([folder / "small.h5", out_path], ranks=ranks)
+    check_single_line(run, 1, "%s has 0 free" % small_file_system, usage=False)
+    assert folder_entries(small_file_system) == ["filler"]
+
+
+@pytest.mark.parametrize("ranks", [1, 3])
+def test_rows_keep_their_room_when_the_file_system_fills(folder, small_file_system, ranks):
+    import subprocess
+    import time
+    from conftest import MPIEXEC, MPIEXEC_FLAGS, RUN_TIMEOUT, TOOL
+    # Another file takes every byte left once the rows' 3.2 MB are reserved (the
+    # temporary file's blocks show it) and are being written in blocks of 50 rows, far
+    # more steps than the filling takes.
+    write_hdf5_column(folder / "in.h5", np.linspace(0.0, 2.0, 100000))
+    command = [MPIEXEC, "-n", str(ranks), *MPIEXEC_FLAGS, TOOL, str(folder / "in.h5"),
+               str(small_file_system / "out.h5"), "--block-rows", "50", "--quiet"]
+    job = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        deadline = time.monotonic() + RUN_TIMEOUT
+        def rows_reserved():
+            return any(".partial-" in entry.name and entry.stat().st_blocks * 512 >= 3200000
+                       for entry in os.scandir(small_file_system))
+        while not rows_reserved():
+            assert job.poll() is None, "the run ended before its rows were seen reserved"
+            assert time.monotonic() < deadline
+            time.sleep(0.002)
+        fill_up(small_file_system)
+        stdout, stderr = job.communicate(timeout=RUN_TIMEOUT)
+    finally:
+        if job.poll() is None:
+            job.kill()
+            job.wait()
+    assert job.returncode == 0 and stderr == "" and stdout == "", stderr
+    assert folder_entries(small_file_system) == ["filler", "out.h5"]
+    run = run_tool([folder / "in.h5", folder / "out.h5", "--quiet"], ranks=ranks)
+    assert run.status == 0, run.stderr
+    reference = bits_of(folder / "out.h5")
+    for name, bits in bits_of(small_file_system / "out.h5").items():
+        np.testing.assert_array_equal(bits, reference[name], err_msg=name)

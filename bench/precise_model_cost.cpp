@@ -1,0 +1,76 @@
+// Costs of the typed model on one core: set-up per new parameter set (Planck18 with h
+// varied, massive neutrinos included), and the cost per element of every quantity and
+// inverse relative to the comoving distance, measured in the same run.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "cosmology/model/model.h"
+#include "cosmology/quantities/kernels.h"
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The best of a few runs of f.
+template <class F>
+double best_of(F f, int runs = 5) {
+  double best = 1e30;
+  for (int r = 0; r < runs; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    best = std::min(best, seconds_since(start));
+  }
+  return best;
+}
+
+}  // namespace
+
+int main() {
+  using namespace fentra;
+  const std::size_t n = 1 << 20;
+  std::vector<double> z(n), out(n), back(n);
+  for (std::size_t i = 0; i < n; ++i) z[i] = 3.0 * (i + 0.5) / n;
+
+  model_parameters p = model::planck18().parameters();
+  const int sets = 20;
+  const double setup = best_of([&] {
+    for (int k = 0; k < sets; ++k) {
+      p.h = 0.6 + 0.001 * k + 1e-9 * (std::rand() % 1000);
+      const model m = model::flat(p);
+      double zz = 1.0, d = 0.0;
+      evaluate(m, quantity::comoving, &zz, &d, 1);
+    }
+  }, 1) / sets;
+  std::printf("set-up with the comoving fit: %.2f ms per parameter set\n", 1e3 * setup);
+  const double growth_setup = best_of([&] {
+    p.h = 0.7123 + 1e-9 * (std::rand() % 1000);
+    const model m = model::flat(p);
+    double zz = 1.0, d = 0.0;
+    evaluate(m, quantity::growth, &zz, &d, 1);
+    evaluate(m, quantity::growth_rate, &zz, &d, 1);
+  }, 3);
+  std::printf("set-up with growth and growth rate: %.2f ms\n", 1e3 * growth_setup);
+
+  const model m = model::planck18();
+  for (std::size_t q = 0; q < quantity_count(); ++q) evaluate(m, quantity(q), z.data(), out.data(), 64);
+  const double comoving = best_of([&] { evaluate(m, quantity::comoving, z.data(), out.data(), n); });
+  std::printf("comoving: %.2f ns per element\n", 1e9 * comoving / n);
+  for (std::size_t q = 0; q < quantity_count(); ++q) {
+    const double t = best_of([&] { evaluate(m, quantity(q), z.data(), out.data(), n); });
+    std::printf("%-30s %6.2f ns  %5.2f x comoving\n", quantity_table()[q].name, 1e9 * t / n, t / comoving);
+  }
+  for (std::size_t q = 0; q < quantity_count(); ++q) {
+    if (!quantity_table()[q].invertible) continue;
+    evaluate(m, quantity(q), z.data(), out.data(), n);
+    const auto start = std::chrono::steady_clock::now();
+    redshift_at(m, quantity(q), out.data(), back.data(), 64);
+    const double fit = seconds_since(start);
+    const double t = best_of([&] { redshift_at(m, quantity(q), out.data(), back.data(), n); });
+    std::printf("inverse %-22s %6.2f ns  %5.2f x comoving (fits made in %.1f ms)\n",
+                quantity_table()[q].name, 1e9 * t / n, t / comoving, 1e3 * fit);
+  }
+}

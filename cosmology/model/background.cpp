@@ -1,0 +1,604 @@
+#include "cosmology/model/background.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cosmology/model/constants.h"
+#include "cosmology/model/growth_equation.h"
+#include "cosmology/model/neutrino_density.h"
+#include "cosmology/precise_quadrature.h"
+#include "framework/report.h"
+
+namespace fentra {
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// Fits hold to 1e-12 relative, three orders below the accuracy the forms promise; models
+// near a bounce or a recollapse may need the largest grid and still miss it there.
+constexpr double fit_tolerance = 1e-12;
+constexpr int max_fit_cells = 1024;
+
+// The integrals behind the fits: panels of a fixed width, each by one 20-point rule.
+constexpr int quadrature_panels = 256;
+constexpr int panel_points = 20;
+// Beyond today, per element: panels of at most 0.25 in ln a, 16 points each.
+constexpr double blueshift_panel = 0.25;
+constexpr int blueshift_points = 16;
+constexpr int bisection_steps = 200;
+// Where the numerical search for a bounce or a recollapse looks for a change of sign.
+constexpr int limit_search_points = 4096;
+constexpr double farthest_future_scale_factor = 1e6;
+// Backgrounds kept by of() beyond those callers hold.
+constexpr std::size_t kept_backgrounds = 4;
+
+const gauss_legendre& panel_rule() {
+  static const gauss_legendre rule(panel_points);
+  return rule;
+}
+
+const gauss_legendre& blueshift_rule() {
+  static const gauss_legendre rule(blueshift_points);
+  return rule;
+}
+
+// A root of a continuous function between a point where it is positive and one where it
+// is not; returns the end that stays on the positive side.
+template <class F>
+double positive_side_of_root(F f, double positive, double non_positive) {
+  for (int i = 0; i < bisection_steps; ++i) {
+    const double middle = 0.5 * (positive + non_positive);
+    if (middle == positive || middle == non_positive) break;
+    (f(middle) > 0.0 ? positive : non_positive) = middle;
+  }
+  return positive;
+}
+
+// Running integrals of f over equal panels of [lower, upper]: sums[k] is the integral
+// from lower to the start of panel k (sums[panels] the whole).
+struct panel_sums {
+  int panels;
+  double lower;
+  double width;
+  std::vector<double> sums;
+
+  template <class F>
+  panel_sums(F f, double lower_end, double upper_end, int panel_count = quadrature_panels)
+      : panels(panel_count), lower(lower_end), width((upper_end - lower_end) / panel_count),
+        sums(panel_count + 1, 0.0) {
+    for (int k = 0; k < panels; ++k)
+      sums[k + 1] = sums[k] + panel_rule().integrate(f, start(k), start(k + 1));
+  }
+  double total() const { return sums[panels]; }
+  double start(int k) const { return lower + k * width; }
+  int panel_of(double x) const {
+    const int k = static_cast<int>((x - lower) / width);
+    return k < 0 ? 0 : (k >= panels ? panels - 1 : k);
+  }
+  // integral_lower^x
+  template <class F>
+  double up_to(F f, double x) const {
+    const int k = panel_of(x);
+    return sums[k] + panel_rule().integrate(f, start(k), x);
+  }
+  // integral_x^upper
+  template <class F>
+  double from(F f, double x) const {
+    const int k = panel_of(x);
+    return (sums[panels] - sums[k + 1]) + panel_rule().integrate(f, x, start(k + 1));
+  }
+};
+
+// Near a loitering or a turning point the integrands peak sharply and the usual grids miss
+// the claims. A fit over running integrals is therefore refined, more panels and finer
+// cells at each level, until the fit holds to fit_tolerance and the quadrature agrees with
+// one of twice the panels to fit_tolerance; a fit that still misses promised_accuracy at
+// the finest level is reported in one line. Models away from such points take the first
+// level, as always.
+constexpr int refinement_levels = 4;
+constexpr int refinement_factor = 4;
+constexpr double promised_accuracy = 1e-10;
+
+struct refined_fit {
+  piecewise_polynomial fit;
+  double total = 0.0;  // the integral over the whole range
+  double error = 0.0;  // the larger of the fit's and the quadrature's
+};
+
+void report_inaccurate(const std::string& what, double error) {
+  std::ostringstream line;
+  line.precision(3);
+  line << "WARNING in fentracosmology: " << what << " holds to " << error
+       << " relative only (the model is close to loitering or a turning point)";
+  fentra_report(line.str());
+}
+
+// value(sums, x): the fitted function from the running integrals of integrand. what names
+// the fit for the report; empty: the caller reports.
+template <class Integrand, class Value>
+refined_fit fit_running_integral(Integrand integrand, double lower, double upper, Value value,
+                                 const std::string& what) {
+  int panels = quadrature_panels, cells = max_fit_cells;
+  refined_fit result;
+  double error = 0.0;
+  for (int level = 0; level < refinement_levels; ++level) {
+    const panel_sums sums(integrand, lower, upper, panels);
+    result.fit = piecewise_polynomial::fit([&](double x) { return value(sums, x); }, lower,
+                                           upper, fit_tolerance, cells);
+    result.total = sums.total();
+    const panel_sums finer(integrand, lower, upper, 2 * panels);
+    const double quadrature_error = std::fabs(finer.total() - sums.total()) / std::fabs(finer.total());
+    error = std::max(result.fit.worst_relative_error(), quadrature_error);
+    result.error = error;
+    if (!(error > fit_tolerance)) return result;
+    panels *= refinement_factor;
+    cells *= refinement_factor;
+  }
+  if (!what.empty() && !(error <= promised_accuracy)) report_inaccurate(what, error);
+  return result;
+}
+
+// integral over [lower, upper] of f, in panels of at most panel_width.
+template <class F>
+double panel_integral(F f, double lower, double upper, double panel_width) {
+  const double span = upper - lower;
+  const int panels = std::max(1, static_cast<int>(std::ceil(span / panel_width)));
+  double sum = 0.0;
+  for (int k = 0; k < panels; ++k)
+    sum += blueshift_rule().integrate(f, lower + span * k / panels,
+                                      lower + span * (k + 1) / panels);
+  return sum;
+}
+
+// Agreement of a blueshift integral with the same on panels of half the width.
+constexpr double blueshift_tolerance = 1e-13;
+
+bool agrees(double coarse, double fine) {
+  return std::fabs(coarse - fine) <= blueshift_tolerance * std::fabs(fine);
+}
+
+// integral over [0, span] of f(s), s = ln a, in panels of at most blueshift_panel. Close to
+// a recollapse at latest the integrand peaks at the end; there the integral is taken over
+// w = ln(latest - a), which spreads the peak evenly, and reported in one line if even that
+// misses promised_accuracy (the scale factor itself then carries most of the error:
+// latest - a loses digits to rounding).
+template <class F, class Report>
+double blueshift_integral(F f, double span, double latest, Report report) {
+  const double coarse = panel_integral(f, 0.0, span, blueshift_panel);
+  if (!std::isfinite(latest)) return coarse;  // no peak: checked only before a recollapse
+  if (agrees(coarse, panel_integral(f, 0.0, span, 0.5 * blueshift_panel))) return coarse;
+  auto in_w = [&](double w) {
+    const double gap = std::exp(w);
+    const double b = latest - gap;
+    return f(std::log(b)) * gap / b;
+  };
+  const double lower = std::log(latest - std::exp(span)), upper = std::log(latest - 1.0);
+  double sum = panel_integral(in_w, lower, upper, blueshift_panel);
+  double width = blueshift_panel;
+  for (int halving = 0; halving < 8; ++halving) {
+    width *= 0.5;
+    const double finer = panel_integral(in_w, lower, upper, width);
+    const bool done = agrees(sum, finer);
+    sum = finer;
+    if (done) return sum;
+  }
+  report(std::exp(span));
+  return sum;
+}
+
+bool finite(const background_parameters& p) {
+  bool all = std::isfinite(p.omega_m) && std::isfinite(p.omega_de) && std::isfinite(p.w0) &&
+             std::isfinite(p.wa) && std::isfinite(p.omega_gamma) && std::isfinite(p.n_eff);
+  for (double y : p.neutrino_y) all = all && std::isfinite(y);
+  return all;
+}
+
+}  // namespace
+
+// The growth equation's solution over ln a from early times to today (general models).
+class background::growth_solution {
+ public:
+  explicit growth_solution(const background& b) : equation_(make_equation(b)) {
+    path_ = equation_.solve_to_today();
+  }
+  // ln D and f at ln a = x <= 0.
+  growth_state at(double x) const { return equation_.at(path_, x); }
+  growth_state beyond_today(double x) const { return equation_.advance(path_.back(), x); }
+
+ private:
+  static growth_equation make_equation(const background& b) {
+    growth_equation e;
+    e.omega_m = b.omega_m();
+    e.cubic = [&b](double a) { return b.cubic(a); };
+    e.log_slope_of_cubic = [&b](double a) { return b.log_slope_of_cubic(a); };
+    e.growth_offset = b.growth_offset_;
+    return e;
+  }
+  growth_equation equation_;
+  std::vector<growth_state> path_;
+};
+
+background::background(const background_parameters& parameters) : parameters_(parameters) {
+  const background_parameters& p = parameters_;
+  supported_ = finite(p) && p.omega_m > 0.0;
+  simple_ = p.w0 == -1.0 && p.wa == 0.0 && p.omega_gamma == 0.0;
+  neutrino_coefficient_ = neutrino_per_photon * p.n_eff / 3.0;
+  radiation_early_ = p.omega_gamma * (1.0 + neutrino_per_photon * p.n_eff);
+  const double radiation = radiation_today(p);
+  omega_nu_today_ = p.omega_gamma * neutrino_sum(1.0);
+  omega_k_ = p.flat ? 0.0 : ((1.0 - p.omega_m) - p.omega_de) - radiation;
+  growth_offset_ = 2.0 / 3.0 * radiation_early_ / p.omega_m;
+  if (!supported_) return;
+  if (simple_)
+    find_limits();
+  else
+    find_limits_numerically();
+  const double lowest_u = std::sqrt(earliest_);
+  auto integrand = [this](double u) { return 2.0 / std::sqrt(cubic(u * u)); };
+  refined_fit chi = fit_running_integral(
+      integrand, lowest_u, 1.0,
+      [&](const panel_sums& sums, double u) { return sums.from(integrand, u) / (1.0 - u); },
+      "");  // reported on first use: growth alone may be asked of a model
+  horizon_ = chi.total;
+  distance_error_ = chi.error;
+  distance_mean_ = std::move(chi.fit);
+}
+
+const piecewise_polynomial& background::distance_mean() const {
+  if (!(distance_error_ <= promised_accuracy) && !warned_distance_.exchange(true))
+    report_inaccurate("the comoving distance of " + description(), distance_error_);
+  return distance_mean_;
+}
+
+std::function<void(double)> background::near_recollapse(const char* what) const {
+  return [this, what](double a) {
+    if (warned_near_recollapse_.exchange(true)) return;  // one line per model
+    std::ostringstream line;
+    line.precision(3);
+    line << "WARNING in fentracosmology: " << what << " of " << description() << " at a = ";
+    line.precision(12);
+    line << a << ", close to the recollapse at a = " << latest_ << ", holds to about ";
+    line.precision(3);
+    line << std::max(1e-16 * a / (latest_ - a), promised_accuracy) << " relative only";
+    fentra_report(line.str());
+  };
+}
+
+std::string background::description() const {
+  std::ostringstream text;
+  text.precision(17);
+  const background_parameters& p = parameters_;
+  text << "Omega_m " << p.omega_m << ", Omega_de " << p.omega_de;
+  if (!simple_)
+    text << ", w0 " << p.w0 << ", wa " << p.wa << ", Omega_gamma " << p.omega_gamma;
+  return text.str();
+}
+
+double background::radiation_today(const background_parameters& p) {
+  if (p.omega_gamma == 0.0) return 0.0;
+  double sum = 0.0;
+  for (double y : p.neutrino_y) sum += neutrino_density(y);
+  return p.omega_gamma * (1.0 + neutrino_per_photon * p.n_eff / 3.0 * sum);
+}
+
+double background::neutrino_sum(double a) const {
+  double sum = 0.0;
+  for (double y : parameters_.neutrino_y) sum += neutrino_density(y * a);
+  return neutrino_coefficient_ * sum;
+}
+
+double background::general_cubic(double a) const {
+  const background_parameters& p = parameters_;
+  double dark_energy = 0.0;
+  if (p.omega_de != 0.0) {
+    const double power = p.w0 + p.wa;
+    dark_energy = p.omega_de * std::exp(-3.0 * (power * std::log(a) + p.wa * (1.0 - a)));
+  }
+  double radiation = 0.0;
+  if (p.omega_gamma != 0.0) radiation = p.omega_gamma * (1.0 + neutrino_sum(a)) / a;
+  return p.omega_m + a * omega_k_ + dark_energy + radiation;
+}
+
+double background::log_slope_of_cubic(double a) const {
+  const background_parameters& p = parameters_;
+  double dark_energy = 0.0;
+  if (p.omega_de != 0.0) {
+    const double power = p.w0 + p.wa;
+    dark_energy = p.omega_de * std::exp(-3.0 * (power * std::log(a) + p.wa * (1.0 - a))) *
+                  (3.0 * p.wa * a - 3.0 * power);
+  }
+  double radiation = 0.0;
+  if (p.omega_gamma != 0.0) {
+    double species = 0.0;
+    for (double y : p.neutrino_y)
+      species += neutrino_density_slope(y * a) - neutrino_density(y * a);
+    radiation = p.omega_gamma * (-1.0 + neutrino_coefficient_ * species) / a;
+  }
+  return omega_k_ * a + dark_energy + radiation;
+}
+
+// P(0) = Omega_m > 0 and P(1) = 1. P' = Omega_k + 3 Omega_Lambda a^2 vanishes at most at
+// one positive scale factor, so P is monotonic on each side of it.
+void background::find_limits() {
+  const double omega_lambda = parameters_.omega_de;
+  auto p = [this](double a) { return cubic(a); };
+  const double ratio = omega_lambda != 0.0 ? -omega_k_ / (3.0 * omega_lambda) : -1.0;
+  const double turning = ratio > 0.0 ? std::sqrt(ratio) : -1.0;
+
+  earliest_ = 0.0;
+  if (turning > 0.0 && turning < 1.0 && p(turning) <= 0.0)
+    earliest_ = positive_side_of_root(p, 1.0, turning);
+
+  latest_ = infinity;
+  double from = 1.0;
+  if (turning > 1.0) {
+    if (p(turning) <= 0.0) {
+      latest_ = positive_side_of_root(p, 1.0, turning);
+      return;
+    }
+    from = turning;
+  }
+  // Beyond the turning point P is monotonic; it falls to zero only if it ends negative.
+  const double far_sign = omega_lambda != 0.0 ? omega_lambda : omega_k_;
+  if (far_sign >= 0.0) return;
+  double to = 2.0 * from;
+  while (p(to) > 0.0) to *= 2.0;
+  latest_ = positive_side_of_root(p, from, to);
+}
+
+// The same by a search for the first change of sign of P going back from today and
+// going forward, on a grid fine in ln a.
+void background::find_limits_numerically() {
+  auto p = [this](double a) { return cubic(a); };
+  earliest_ = 0.0;
+  double previous = 1.0;
+  for (int k = 1; k <= limit_search_points; ++k) {
+    const double a = 1.0 - static_cast<double>(k) / limit_search_points;
+    if (a <= 0.0) break;
+    if (!(p(a) > 0.0)) {
+      earliest_ = positive_side_of_root(p, previous, a);
+      break;
+    }
+    previous = a;
+  }
+  latest_ = infinity;
+  const double step = std::log(farthest_future_scale_factor) / limit_search_points;
+  previous = 1.0;
+  for (int k = 1; k <= limit_search_points; ++k) {
+    const double a = std::exp(step * k);
+    if (!(p(a) > 0.0)) {
+      latest_ = positive_side_of_root(p, previous, a);
+      break;
+    }
+    previous = a;
+  }
+}
+
+const piecewise_polynomial& background::growth_over_a() const {
+  std::call_once(growth_once_, [this] {
+    if (simple_) {
+      const double omega_m = parameters_.omega_m;
+      auto integrand = [this](double u) {
+        const double u2 = u * u;
+        const double p = cubic(u2);
+        return 2.0 * u2 * u2 / (p * std::sqrt(p));
+      };
+      auto g = [&](const panel_sums& integral, double u) {
+        const double u2 = u * u;
+        return 2.5 * omega_m * std::sqrt(cubic(u2)) * integral.up_to(integrand, u) /
+               (u2 * u2 * u);
+      };
+      growth_.reset(new piecewise_polynomial(
+          fit_running_integral(integrand, 0.0, 1.0, g, "the growth factor of " + description())
+              .fit));
+      return;
+    }
+    const growth_solution& s = solution();
+    auto g = [&](double u) {
+      if (u <= 0.0) return 1.0;
+      const double a = u * u;
+      return std::exp(s.at(std::log(a)).log_growth) / growth_scale(a);
+    };
+    growth_.reset(new piecewise_polynomial(
+        piecewise_polynomial::fit(g, 0.0, 1.0, fit_tolerance, max_fit_cells)));
+  });
+  return *growth_;
+}
+
+const background::growth_solution& background::solution() const {
+  std::call_once(solution_once_, [this] { solution_ = std::make_shared<growth_solution>(*this); });
+  return *solution_;
+}
+
+const piecewise_polynomial& background::growth_rate_fit() const {
+  std::call_once(growth_rate_once_, [this] {
+    const growth_solution& s = solution();
+    auto f = [&](double u) {
+      const double a = u * u;
+      if (u <= 0.0) return growth_offset_ > 0.0 ? 0.0 : 1.0;
+      return s.at(std::log(a)).rate;
+    };
+    // f -> 0 as a -> 0 with radiation: the fit's relative check needs f / (a / (a + c)).
+    auto scaled = [&](double u) {
+      const double a = u * u;
+      return growth_offset_ > 0.0 ? (u <= 0.0 ? 1.0 : f(u) * growth_scale(a) / a) : f(u);
+    };
+    growth_rate_.reset(new piecewise_polynomial(
+        piecewise_polynomial::fit(scaled, 0.0, 1.0, fit_tolerance, max_fit_cells)));
+  });
+  return *growth_rate_;
+}
+
+const piecewise_polynomial& background::inverse() const {
+  std::call_once(inverse_once_, [this] {
+    const double widest = 1.0 - std::sqrt(earliest_);  // 1 - u at the horizon
+    // m = 1 - u at a distance chi: the root of m q(1 - m) = chi, increasing in m; Newton's
+    // method with the exact slope 2 / sqrt(P), kept inside its bracket by bisection.
+    auto m_at = [&](double chi) {
+      double lo = 0.0, hi = widest, m = std::min(0.5 * chi, 0.5 * widest);
+      for (int i = 0; i < bisection_steps; ++i) {
+        const double u = 1.0 - m;
+        const double excess = m * distance_mean_(u) - chi;
+        (excess > 0.0 ? hi : lo) = m;
+        double next = m - excess * std::sqrt(cubic(u * u)) / 2.0;
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        if (std::fabs(next - m) <= 1e-17 * m || hi - lo <= 1e-17 * hi) {
+          m = next;
+          break;
+        }
+        m = next;
+      }
+      return m;
+    };
+    // Finer grids near loitering, where m(chi) turns sharply (see fit_running_integral).
+    int cells = max_fit_cells;
+    piecewise_polynomial fit;
+    for (int level = 0; level < refinement_levels; ++level, cells *= refinement_factor) {
+      fit = piecewise_polynomial::fit([&](double chi) { return m_at(chi) / chi; }, 0.0, horizon_,
+                                      fit_tolerance, cells);
+      if (!(fit.worst_relative_error() > fit_tolerance)) break;
+    }
+    if (!(fit.worst_relative_error() <= promised_accuracy))
+      report_inaccurate("the redshift at a comoving distance of " + description(),
+                        fit.worst_relative_error());
+    inverse_.reset(new piecewise_polynomial(std::move(fit)));
+  });
+  return *inverse_;
+}
+
+const piecewise_polynomial& background::lookback_mean() const {
+  std::call_once(lookback_once_, [this] {
+    const double lowest_u = std::sqrt(earliest_);
+    auto integrand = [this](double u) {
+      const double u2 = u * u;
+      return 2.0 * u2 / std::sqrt(cubic(u2));
+    };
+    lookback_.reset(new piecewise_polynomial(
+        fit_running_integral(
+            integrand, lowest_u, 1.0,
+            [&](const panel_sums& t, double u) { return t.from(integrand, u) / (1.0 - u); },
+            "the lookback time of " + description())
+            .fit));
+  });
+  return *lookback_;
+}
+
+const piecewise_polynomial& background::age_ratio() const {
+  std::call_once(age_once_, [this] {
+    auto integrand = [this](double u) {
+      const double u2 = u * u;
+      return u2 == 0.0 ? 0.0 : 2.0 * u2 / std::sqrt(cubic(u2));
+    };
+    const double early_limit = radiation_early_ > 0.0 ? 0.5 : 2.0 / 3.0;
+    refined_fit age = fit_running_integral(
+        integrand, 0.0, 1.0,
+        [&](const panel_sums& t, double u) {
+          if (u <= 0.0) return early_limit;
+          const double u2 = u * u;
+          return t.up_to(integrand, u) * radiation_scale(u) / (u2 * u2);
+        },
+        "the age of " + description());
+    age_today_ = age.total;
+    age_.reset(new piecewise_polynomial(std::move(age.fit)));
+  });
+  return *age_;
+}
+
+double background::age_today() const {
+  age_ratio();
+  return age_today_;
+}
+
+const piecewise_polynomial& background::expansion_ratio() const {
+  std::call_once(expansion_once_, [this] {
+    expansion_.reset(new piecewise_polynomial(piecewise_polynomial::fit(
+        [&](double u) {
+          if (u <= 0.0) return 1.0;
+          return std::sqrt(cubic(u * u)) * u / radiation_scale(u);
+        },
+        0.0, 1.0, fit_tolerance, max_fit_cells)));
+  });
+  return *expansion_;
+}
+
+double background::distance_beyond_today(double z) const {
+  auto integrand = [this](double s) {
+    const double b = std::exp(s);
+    return std::sqrt(b / cubic(b));
+  };
+  return -blueshift_integral(integrand, -std::log1p(z), latest_,
+                             near_recollapse("the comoving distance"));
+}
+
+double background::lookback_beyond_today(double z) const {
+  auto integrand = [this](double s) {
+    const double b = std::exp(s);
+    return b * std::sqrt(b / cubic(b));
+  };
+  return -blueshift_integral(integrand, -std::log1p(z), latest_,
+                             near_recollapse("the lookback time"));
+}
+
+double background::growth_over_a_beyond_today(double z) const {
+  const double a = 1.0 / (1.0 + z);
+  if (!simple_)
+    return std::exp(solution().beyond_today(-std::log1p(z)).log_growth) / growth_scale(a);
+  auto integrand = [this](double s) {
+    const double b = std::exp(s);
+    const double p = cubic(b);
+    return b * b * std::sqrt(b) / (p * std::sqrt(p));
+  };
+  const double sum = blueshift_integral(integrand, -std::log1p(z), latest_,
+                                        near_recollapse("the growth factor"));
+  const double e = std::sqrt(cubic(a) / (a * a * a));
+  return e / a * (growth_over_a_today() + 2.5 * parameters_.omega_m * sum);
+}
+
+double background::growth_rate_beyond_today(double z) const {
+  if (!simple_) return solution().beyond_today(-std::log1p(z)).rate;
+  const double a = 1.0 / (1.0 + z);
+  return growth_rate(a, growth_over_a_beyond_today(z));
+}
+
+std::shared_ptr<const background> background::of(double omega_m, double omega_lambda) {
+  background_parameters p;
+  p.omega_m = omega_m;
+  p.omega_de = omega_lambda;
+  return of(p);
+}
+
+std::shared_ptr<const background> background::of(const background_parameters& parameters) {
+  // A few recent backgrounds are kept: catalogues are converted with one parameter set at
+  // a time, and threads may alternate between a few.
+  static std::mutex lock;
+  static std::list<std::shared_ptr<const background>> recent;
+  auto same = [&](const background_parameters& held) {
+    return std::memcmp(&held.omega_m, &parameters.omega_m, 6 * sizeof(double)) == 0 &&
+           std::memcmp(held.neutrino_y.data(), parameters.neutrino_y.data(),
+                       3 * sizeof(double)) == 0 &&
+           held.flat == parameters.flat;
+  };
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    for (auto it = recent.begin(); it != recent.end(); ++it)
+      if (same((*it)->parameters_)) {
+        recent.splice(recent.begin(), recent, it);
+        return recent.front();
+      }
+  }
+  // Built outside the lock, so that other parameter sets are not held up; two threads
+  // asking for the same new set may each build one (the same bits).
+  auto made = std::make_shared<const background>(parameters);
+  std::lock_guard<std::mutex> guard(lock);
+  recent.push_front(made);
+  if (recent.size() > kept_backgrounds) recent.pop_back();
+  return made;
+}
+
+}  // namespace fentra

@@ -1,0 +1,168 @@
+#ifndef FENTRA_COSMOLOGY_MODEL_BACKGROUND_H
+#define FENTRA_COSMOLOGY_MODEL_BACKGROUND_H
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cosmology/precise_piecewise.h"
+
+// The dimensionless background of a model and its fits, in Hubble lengths c/H0 and Hubble
+// times 1/H0, in the variable u = sqrt(a), in which the integrands stay smooth down to
+// a = 0. With P(a) = a^3 E(a)^2
+//   = Omega_m + Omega_k a + Omega_de a^-3(w0+wa) e^-3wa(1-a) + Omega_gamma (1 + nu(a)) / a,
+//   comoving distance  chi(u) = integral_u^1 2 du' / sqrt(P(u'^2)),
+//   lookback time      t(u)   = integral_u^1 2 u'^2 du' / sqrt(P(u'^2)),
+//   age                T(u)   = integral_0^u 2 u'^2 du' / sqrt(P(u'^2)).
+// The growth factor D is on the growing mode that starts as a + 2 a_eq / 3 (Meszaros; a
+// without radiation), with a_eq = Omega_r / Omega_m, Omega_r the radiation density with
+// every neutrino relativistic. In models with w = -1 and no radiation (the cosmological
+// constant models) D = 2.5 Omega_m E(a) integral_0^a da' / (a' E(a'))^3; otherwise D
+// solves D'' + (2 + d ln E / d ln a) D' = 1.5 Omega_m a^-3 / E^2 D in ln a, with radiation
+// and massive neutrinos smooth.
+//
+// The comoving-distance fit is made with the background; the others on first use. Every
+// member is safe to call from several threads at once.
+namespace fentra {
+
+struct background_parameters {
+  double omega_m = 0.3;       // cold dark matter and baryons today
+  double omega_de = 0.7;
+  double w0 = -1.0;
+  double wa = 0.0;
+  double omega_gamma = 0.0;   // photons today
+  double n_eff = 3.046;       // shared equally by three species
+  std::array<double, 3> neutrino_y{{0.0, 0.0, 0.0}};  // m c^2 / (k_B T_nu) today
+  bool flat = false;          // Omega_k = 0 exactly, Omega_de as given
+};
+
+class background {
+ public:
+  explicit background(const background_parameters& parameters);
+  background(const background&) = delete;
+  background& operator=(const background&) = delete;
+
+  // The background of these parameters, shared: the same object while a caller holds it
+  // or while it is among the last few asked for (keyed on every parameter, bit for bit).
+  // Safe under threads.
+  static std::shared_ptr<const background> of(const background_parameters& parameters);
+  // The cosmological constant model of (Omega_m, Omega_Lambda) without radiation: the
+  // background of the cosmology class's precise forms.
+  static std::shared_ptr<const background> of(double omega_m, double omega_lambda);
+
+  // Photons and neutrinos today, in units of the critical density.
+  static double radiation_today(const background_parameters& parameters);
+
+  // Finite parameters and Omega_m > 0.
+  bool supported() const { return supported_; }
+  const background_parameters& parameters() const { return parameters_; }
+
+  double omega_m() const { return parameters_.omega_m; }
+  double omega_k() const { return omega_k_; }
+  // Neutrinos today, in units of the critical density (massive ones included).
+  double omega_nu() const { return omega_nu_today_; }
+  // Photons plus every neutrino species counted as relativistic: early-time radiation.
+  double omega_radiation_early() const { return radiation_early_; }
+  // w = -1 and no radiation.
+  bool cosmological_constant_only() const { return simple_; }
+
+  // P(a) = a^3 E^2 and a dP/da.
+  double cubic(double a) const {
+    if (simple_) return parameters_.omega_m + a * (omega_k_ + a * a * parameters_.omega_de);
+    return general_cubic(a);
+  }
+  double log_slope_of_cubic(double a) const;  // a P'(a)
+  double expansion(double a) const { return std::sqrt(cubic(a) / (a * a * a)); }  // E(a)
+
+  // The smallest scale factor reached going back from today: the bounce of a closed model,
+  // or 0. Growth, age and the fitted inverses need a big bang.
+  double earliest_scale_factor() const { return earliest_; }
+  bool bounced() const { return earliest_ > 0.0; }
+  // The largest scale factor reached going forward (recollapse), or infinity.
+  double latest_scale_factor() const { return latest_; }
+
+  // chi(u) / (1 - u) for sqrt(earliest) <= u <= 1.
+  // (Reports, once per model, a fit that misses the promised accuracy.)
+  const piecewise_polynomial& distance_mean() const;
+  // chi at the earliest scale factor (z = infinity, or the bounce).
+  double horizon() const { return horizon_; }
+  // (1 - u) / chi as a function of chi in [0, horizon()].
+  const piecewise_polynomial& inverse() const;
+  // t(u) / (1 - u) for sqrt(earliest) <= u <= 1.
+  const piecewise_polynomial& lookback_mean() const;
+  // T(u) sqrt(Omega_m u^2 + Omega_r) / u^4 for 0 <= u <= 1 (not for bounced() models);
+  // age_today() is T(1).
+  const piecewise_polynomial& age_ratio() const;
+  double age_today() const;
+  // E(u^2) u^4 / sqrt(Omega_m u^2 + Omega_r) for 0 <= u <= 1; for models other than the
+  // cosmological constant ones (those compute E directly).
+  const piecewise_polynomial& expansion_ratio() const;
+  double radiation_scale(double u) const {  // sqrt(Omega_m u^2 + Omega_r)
+    return std::sqrt(parameters_.omega_m * u * u + radiation_early_);
+  }
+
+  // G(u) = D / (a + 2 a_eq / 3) for 0 <= u <= 1; not for bounced() models.
+  const piecewise_polynomial& growth_over_a() const;
+  double growth_over_a_today() const { return growth_over_a()(1.0); }
+  double growth_scale(double a) const { return a + growth_offset_; }  // a + 2 a_eq / 3
+  // f(u) = d ln D / d ln a for 0 <= u <= 1; for models other than the cosmological
+  // constant ones (those take growth_rate()).
+  const piecewise_polynomial& growth_rate_fit() const;
+  // f from G = D / a at the scale factor a, in the cosmological constant models.
+  double growth_rate(double a, double growth_over_a) const {
+    return (2.5 * parameters_.omega_m / growth_over_a - 1.5 * parameters_.omega_m - omega_k_ * a) /
+           cubic(a);
+  }
+
+  // Blueshifts -1 < z < 0 with 1/(1 + z) below latest_scale_factor(), integrated per
+  // element over ln a = -log1p(z), which keeps its precision as z -> 0: chi (negative),
+  // the lookback time (negative), G and f.
+  double distance_beyond_today(double z) const;
+  double lookback_beyond_today(double z) const;
+  double growth_over_a_beyond_today(double z) const;
+  double growth_rate_beyond_today(double z) const;
+
+ private:
+  class growth_solution;
+
+  std::string description() const;  // the parameters, for messages
+  // Reports, once per model, a blueshift integral that missed its accuracy.
+  std::function<void(double)> near_recollapse(const char* what) const;
+  double general_cubic(double a) const;
+  double neutrino_sum(double a) const;  // nu(a) / nu_massless
+  void find_limits();
+  void find_limits_numerically();
+  const growth_solution& solution() const;
+
+  background_parameters parameters_;
+  double omega_k_ = 0.0;
+  double omega_nu_today_ = 0.0;
+  double radiation_early_ = 0.0;
+  double neutrino_coefficient_ = 0.0;  // 0.2271 N_eff / 3
+  double growth_offset_ = 0.0;
+  bool simple_ = true;
+  bool supported_ = false;
+  double earliest_ = 0.0;
+  double latest_ = 0.0;
+  double horizon_ = 0.0;
+  piecewise_polynomial distance_mean_;
+
+  mutable std::once_flag inverse_once_, lookback_once_, age_once_, expansion_once_,
+      growth_once_, growth_rate_once_, solution_once_;
+  mutable std::unique_ptr<piecewise_polynomial> inverse_, lookback_, age_, expansion_, growth_,
+      growth_rate_;
+  mutable double age_today_ = 0.0;
+  mutable std::shared_ptr<const growth_solution> solution_;
+  mutable std::atomic<bool> warned_near_recollapse_{false};
+  double distance_error_ = 0.0;
+  mutable std::atomic<bool> warned_distance_{false};
+};
+
+}  // namespace fentra
+
+#endif

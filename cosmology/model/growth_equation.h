@@ -1,0 +1,43 @@
+#ifndef FENTRA_COSMOLOGY_MODEL_GROWTH_EQUATION_H
+#define FENTRA_COSMOLOGY_MODEL_GROWTH_EQUATION_H
+
+#include <functional>
+#include <vector>
+
+// The growth equation D'' + (1/2 + a P' / (2 P)) D' = 3/2 Omega_m / P D in x = ln a, with
+// P = a^3 E^2, written for y = ln D and f = D' / D = d ln D / d ln a:
+//   y' = f,   f' = 3/2 Omega_m / P - f^2 - (1/2 + a P' / (2 P)) f,
+// which stays well scaled from the radiation era to today. Solved from a = 1e-12 on the
+// growing mode a + growth_offset (Meszaros), by Dormand and Prince's embedded 5(4) pair
+// with steps kept to 1e-14 in y and f.
+namespace fentra {
+
+struct growth_state {
+  double x = 0.0;           // ln a
+  double log_growth = 0.0;  // y = ln D
+  double rate = 0.0;        // f
+  double step = 0.0;        // the accepted step that started here
+};
+
+struct growth_equation {
+  double omega_m = 0.0;
+  double growth_offset = 0.0;  // 2 a_eq / 3
+  std::function<double(double)> cubic;               // P(a)
+  std::function<double(double)> log_slope_of_cubic;  // a P'(a)
+
+  // The accepted steps from the start to x = 0 (the last state is today's).
+  std::vector<growth_state> solve_to_today() const;
+  // The state at x between the path's first and last, by one step from the state before.
+  growth_state at(const std::vector<growth_state>& path, double x) const;
+  // The state at x from `from`, by adaptive steps (either direction).
+  growth_state advance(const growth_state& from, double x) const;
+
+ private:
+  void slope(double x, const double y[2], double dy[2]) const;
+  // One step of size h from s; error estimate in *error.
+  growth_state step(const growth_state& s, double h, double* error) const;
+};
+
+}  // namespace fentra
+
+#endif

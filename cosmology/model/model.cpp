@@ -1,0 +1,126 @@
+#include "cosmology/model/model.h"
+
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
+#include "cosmology/model/constants.h"
+#include "cosmology/quantities/inverse_fits.h"
+
+namespace fentra {
+namespace {
+
+// Above this h a value is almost surely H0 itself.
+constexpr double largest_h = 10.0;
+
+[[noreturn]] void refuse(const std::string& name, double value, const std::string& rule) {
+  std::ostringstream message;
+  message.precision(17);
+  message << name << " = " << value << ": " << rule;
+  throw std::invalid_argument(message.str());
+}
+
+void check(const model_parameters& p, bool flat) {
+  if (!(p.omega_m > 0.0) || !std::isfinite(p.omega_m))
+    refuse("omega_m", p.omega_m, "must be finite and above 0");
+  if (!flat && !std::isfinite(p.omega_de)) refuse("omega_de", p.omega_de, "must be finite");
+  if (!(p.h > 0.0) || !std::isfinite(p.h)) refuse("h", p.h, "must be finite and above 0");
+  if (p.h > largest_h) refuse("h", p.h, "must be at most 10 (h is H0 / 100)");
+  if (!std::isfinite(p.w0)) refuse("w0", p.w0, "must be finite");
+  if (!std::isfinite(p.wa)) refuse("wa", p.wa, "must be finite");
+  if (!(p.t_cmb >= 0.0) || !std::isfinite(p.t_cmb))
+    refuse("t_cmb", p.t_cmb, "must be finite and at least 0 (0: no radiation)");
+  if (!(p.n_eff >= 0.0) || !std::isfinite(p.n_eff))
+    refuse("n_eff", p.n_eff, "must be finite and at least 0");
+  for (int i = 0; i < 3; ++i)
+    if (!(p.m_nu[i] >= 0.0) || !std::isfinite(p.m_nu[i]))
+      refuse("m_nu[" + std::to_string(i) + "]", p.m_nu[i], "must be finite and at least 0 eV");
+}
+
+// Omega_gamma = 4 sigma T^4 / (c^3 rho_crit), rho_crit = 3 H0^2 / (8 pi G).
+double photon_density(double t_cmb, double h) {
+  const double h0 = h * 1e5 / megaparsec_m;  // s^-1
+  const double critical = 3.0 * h0 * h0 / (8.0 * pi * gravitational_constant);  // kg m^-3
+  const double c = speed_of_light_m_per_s;
+  return 4.0 * stefan_boltzmann * std::pow(t_cmb, 4) / (c * c * c) / critical;
+}
+
+background_parameters background_of(const model_parameters& p, bool flat) {
+  background_parameters b;
+  b.omega_m = p.omega_m;
+  b.omega_de = p.omega_de;
+  b.w0 = p.w0;
+  b.wa = p.wa;
+  b.omega_gamma = p.t_cmb > 0.0 ? photon_density(p.t_cmb, p.h) : 0.0;
+  b.n_eff = p.n_eff;
+  const double t_nu = std::cbrt(neutrino_temperature_ratio_cubed) * p.t_cmb;
+  for (int i = 0; i < 3; ++i)
+    b.neutrino_y[i] = t_nu > 0.0 ? p.m_nu[i] / (boltzmann_ev_per_k * t_nu) : 0.0;
+  b.flat = flat;
+  if (flat) {
+    b.omega_de = (1.0 - b.omega_m) - background::radiation_today(b);
+  }
+  return b;
+}
+
+model_parameters preset_parameters(double h, double omega_m, double t_cmb, double n_eff,
+                                   double heaviest_mass) {
+  model_parameters p;
+  p.h = h;
+  p.omega_m = omega_m;
+  p.t_cmb = t_cmb;
+  p.n_eff = n_eff;
+  p.m_nu = {{0.0, 0.0, heaviest_mass}};
+  return p;
+}
+
+}  // namespace
+
+transverse_form decide_transverse_form(double omega_k, curvature asked) {
+  if (omega_k == 0.0) return transverse_form::flat;
+  switch (asked) {
+    case curvature::flat: return transverse_form::flat;
+    case curvature::closed: return transverse_form::sine;
+    case curvature::open: return transverse_form::hyperbolic_sine;
+    default: break;
+  }
+  if (std::fabs(omega_k) <= flat_tolerance) return transverse_form::flat;
+  return omega_k < 0.0 ? transverse_form::sine : transverse_form::hyperbolic_sine;
+}
+
+model::model(const model_parameters& parameters) : model(parameters, false) {}
+
+model::model(const model_parameters& parameters, bool flat) : parameters_(parameters) {
+  check(parameters_, flat);
+  const background_parameters b = background_of(parameters_, flat);
+  if (flat) {
+    parameters_.omega_de = b.omega_de;
+    parameters_.transverse = curvature::flat;
+  }
+  const double power = parameters_.w0 + parameters_.wa;
+  if (b.omega_de != 0.0 && !(power < 0.0))
+    refuse("w0 + wa", power, "must be below 0: dark energy would dominate at early times");
+  background_ = background::of(b);
+  if (background_->bounced())
+    refuse("omega_de", b.omega_de,
+           "gives no big bang: the model bounces at a = " +
+               std::to_string(background_->earliest_scale_factor()));
+  form_ = flat ? transverse_form::flat
+               : decide_transverse_form(background_->omega_k(), parameters_.transverse);
+  inverses_ = std::make_shared<const inverse_fits>(background_, form_);
+}
+
+model model::flat(const model_parameters& parameters) { return model(parameters, true); }
+
+model model::planck18() { return flat(preset_parameters(0.6766, 0.30966, 2.7255, 3.046, 0.06)); }
+model model::planck15() { return flat(preset_parameters(0.6774, 0.3075, 2.7255, 3.046, 0.06)); }
+model model::wmap9() { return flat(preset_parameters(0.6932, 0.2865, 2.725, 3.04, 0.0)); }
+
+model model::preset(const std::string& name) {
+  if (name == "planck18") return planck18();
+  if (name == "planck15") return planck15();
+  if (name == "wmap9") return wmap9();
+  throw std::invalid_argument("preset \"" + name + "\": must be planck18, planck15 or wmap9");
+}
+
+}  // namespace fentra

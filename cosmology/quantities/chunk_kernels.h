@@ -1,0 +1,48 @@
+#ifndef FENTRA_COSMOLOGY_QUANTITIES_CHUNK_KERNELS_H
+#define FENTRA_COSMOLOGY_QUANTITIES_CHUNK_KERNELS_H
+
+#include "cosmology/model/background.h"
+#include "cosmology/model/model.h"
+#include "cosmology/precise_chunks.h"
+
+// The computing steps of every form, on one chunk of precise_chunk redshifts, in Hubble
+// units (c/H0, 1/H0). Redshifts z >= 0 take the fits in u = 1/sqrt(1 + z), placed by loops
+// without branches or lookups; blueshifts, invalid and unreachable redshifts are set at
+// the end (NaN where the model does not reach them).
+namespace fentra {
+namespace chunk {
+
+// Line-of-sight comoving distance chi.
+void line_of_sight(const background& b, const double* z, double* chi);
+// Lookback time.
+void lookback(const background& b, const double* z, double* t);
+// Age at z; NaN for bounced models.
+void age(const background& b, const double* z, double* t);
+// E(z).
+void expansion(const background& b, const double* z, double* e);
+// D / (a + 2 a_eq / 3) (see background.h), and the scale factor.
+void growth_over_scale(const background& b, const double* z, double* g, double* a);
+// D in the "a" normalisation, and the scale factor.
+void growth_a(const background& b, const double* z, double* d, double* a);
+// f = d ln D / d ln a.
+void growth_rate(const background& b, const double* z, double* f);
+
+// chi -> S_k(chi): sin(k chi) / k, sinh(k chi) / k (k = sqrt|Omega_k|) or chi.
+void transverse(transverse_form form, double omega_k, double* d);
+// S_k(chi) -> the comoving volume in units of (c/H0)^3: 4 pi integral_0^chi S_k^2,
+// without cancellation for small k chi.
+void volume(transverse_form form, double omega_k, const double* chi, double* v);
+
+// ln and exp of a chunk in place, in loops that vectorise (std::log and std::exp for
+// arguments outside the vector forms' ranges).
+void natural_log(double* x);
+void natural_exp(double* x);
+
+// The same for one distance.
+double transverse_of(transverse_form form, double omega_k, double chi);
+double volume_of(transverse_form form, double omega_k, double chi);
+
+}  // namespace chunk
+}  // namespace fentra
+
+#endif

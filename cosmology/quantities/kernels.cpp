@@ -1,0 +1,191 @@
+#include "cosmology/quantities/kernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "cosmology/model/constants.h"
+#include "cosmology/precise_arrays.h"
+#include "cosmology/quantities/chunk_kernels.h"
+#include "cosmology/quantities/inverse_fits.h"
+
+namespace fentra {
+namespace {
+
+constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+constexpr double kpc_per_mpc = 1000.0;
+constexpr double parsecs_per_mpc = 1e6;
+constexpr double modulus_of_10_pc = 5.0 * 1.0;  // 5 log10(10 pc / 1 pc)
+// ln(d / pc) per magnitude of 5 log10(d / pc).
+const double magnitude_to_log = std::log(10.0) / 5.0;
+
+// Mpc or Mpc/h per Hubble length c/H0.
+double length_factor(const model& m, units u) {
+  return u == units::mpc ? hubble_length / m.parameters().h : hubble_length;
+}
+
+double time_factor(const model& m) { return hubble_time_gyr / m.parameters().h; }
+
+// The transverse comoving distance over the Hubble length, for one chunk.
+void transverse_chunk(const model& m, const double* z, double* d) {
+  chunk::line_of_sight(m.shape(), z, d);
+  chunk::transverse(m.form(), m.omega_k(), d);
+}
+
+// One chunk of the quantity, in its unit.
+void evaluate_chunk(const model& m, quantity which, units length_units,
+                    growth_normalisation normalisation, const double* z, double* out) {
+  const background& b = m.shape();
+  const double length = length_factor(m, length_units);
+  switch (which) {
+    case quantity::comoving:
+      chunk::line_of_sight(b, z, out);
+      for (int i = 0; i < precise_chunk; ++i) out[i] *= length;
+      return;
+    case quantity::comoving_over_1pz:
+      chunk::line_of_sight(b, z, out);
+      for (int i = 0; i < precise_chunk; ++i) out[i] = length * out[i] / (1.0 + z[i]);
+      return;
+    case quantity::transverse_comoving:
+      transverse_chunk(m, z, out);
+      for (int i = 0; i < precise_chunk; ++i) out[i] *= length;
+      return;
+    case quantity::angular_diameter:
+      transverse_chunk(m, z, out);
+      for (int i = 0; i < precise_chunk; ++i) out[i] = length * out[i] / (1.0 + z[i]);
+      return;
+    case quantity::luminosity:
+      transverse_chunk(m, z, out);
+      for (int i = 0; i < precise_chunk; ++i) out[i] = length * out[i] * (1.0 + z[i]);
+      return;
+    case quantity::distance_modulus: {
+      const double mpc = length_factor(m, units::mpc);
+      transverse_chunk(m, z, out);
+      for (int i = 0; i < precise_chunk; ++i) out[i] = mpc * out[i] * (1.0 + z[i]) * parsecs_per_mpc;
+      chunk::natural_log(out);
+      for (int i = 0; i < precise_chunk; ++i) out[i] = out[i] / magnitude_to_log - modulus_of_10_pc;
+      return;
+    }
+    case quantity::lookback_time: {
+      chunk::lookback(b, z, out);
+      const double gyr = time_factor(m);
+      for (int i = 0; i < precise_chunk; ++i) out[i] *= gyr;
+      return;
+    }
+    case quantity::age: {
+      chunk::age(b, z, out);
+      const double gyr = time_factor(m);
+      for (int i = 0; i < precise_chunk; ++i) out[i] *= gyr;
+      return;
+    }
+    case quantity::comoving_volume: {
+      double chi[precise_chunk];
+      chunk::line_of_sight(b, z, chi);
+      chunk::volume(m.form(), m.omega_k(), chi, out);
+      const double cube = length * length * length;
+      for (int i = 0; i < precise_chunk; ++i) out[i] *= cube;
+      return;
+    }
+    case quantity::differential_comoving_volume: {
+      double e[precise_chunk];
+      transverse_chunk(m, z, out);
+      chunk::expansion(b, z, e);
+      const double cube = length * length * length;
+      for (int i = 0; i < precise_chunk; ++i) out[i] = cube * out[i] * out[i] / e[i];
+      return;
+    }
+    case quantity::kpc_proper_per_arcmin:
+    case quantity::kpc_comoving_per_arcmin: {
+      const bool proper = which == quantity::kpc_proper_per_arcmin;
+      const double kpc = kpc_per_mpc * length * radians_per_arcmin;
+      transverse_chunk(m, z, out);
+      for (int i = 0; i < precise_chunk; ++i)
+        out[i] = proper ? kpc * out[i] / (1.0 + z[i]) : kpc * out[i];
+      return;
+    }
+    case quantity::hubble:
+      chunk::expansion(b, z, out);
+      for (int i = 0; i < precise_chunk; ++i) out[i] *= 100.0;
+      return;
+    case quantity::growth: {
+      double a[precise_chunk];
+      chunk::growth_a(b, z, out, a);
+      if (normalisation == growth_normalisation::today) {
+        const double today =
+            b.cosmological_constant_only() ? b.growth_over_a_today()
+                                           : b.growth_scale(1.0) * b.growth_over_a_today();
+        for (int i = 0; i < precise_chunk; ++i) out[i] /= today;
+      }
+      return;
+    }
+    case quantity::growth_rate:
+      chunk::growth_rate(b, z, out);
+      return;
+  }
+}
+
+void nan_outside_valid(const double* z, double* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (!valid_redshift(z[i])) out[i] = nan_value;
+}
+
+}  // namespace
+
+void evaluate(const model& m, quantity which, const double* z, double* out, std::size_t n,
+              units length_units, growth_normalisation normalisation) {
+  precise_arrays_detail::convert_all(z, out, n, true, [&](const double* zs, double* results) {
+    evaluate_chunk(m, which, length_units, normalisation, zs, results);
+  });
+}
+
+void angular_diameter_between(const model& m, const double* z1, const double* z2, double* out,
+                              std::size_t n, units length_units) {
+  const double length = length_factor(m, length_units);
+  double first[precise_chunk], second[precise_chunk], d[precise_chunk];
+  for (std::size_t start = 0; start < n; start += precise_chunk) {
+    const std::size_t count = std::min<std::size_t>(precise_chunk, n - start);
+    std::fill(std::copy(z1 + start, z1 + start + count, first), first + precise_chunk, 0.0);
+    std::fill(std::copy(z2 + start, z2 + start + count, second), second + precise_chunk, 0.0);
+    chunk::line_of_sight(m.shape(), first, d);
+    double far[precise_chunk];
+    chunk::line_of_sight(m.shape(), second, far);
+    for (int i = 0; i < precise_chunk; ++i) d[i] = far[i] - d[i];
+    chunk::transverse(m.form(), m.omega_k(), d);
+    for (std::size_t i = 0; i < count; ++i) {
+      const bool ordered = second[i] >= first[i];
+      out[start + i] = ordered ? length * d[i] / (1.0 + second[i]) : nan_value;
+    }
+  }
+  (void)nan_outside_valid;
+}
+
+void redshift_at(const model& m, quantity which, const double* values, double* z,
+                 std::size_t n, units length_units) {
+  if (!describe(which).invertible)
+    throw std::invalid_argument(std::string("redshift_at: ") + describe(which).name +
+                                " has no inverse (comoving, luminosity, distance_modulus, "
+                                "lookback_time, comoving_volume have)");
+  const inverse_fits& fits = inverse_fits::of(m);
+  const double length = length_factor(m, length_units);
+  double scale = 1.0;  // value units per Hubble unit
+  switch (which) {
+    case quantity::lookback_time: scale = time_factor(m); break;
+    case quantity::comoving_volume: scale = length * length * length; break;
+    case quantity::distance_modulus: scale = length_factor(m, units::mpc); break;
+    default: scale = length; break;
+  }
+  precise_arrays_detail::convert_all(values, z, n, true, [&](const double* in, double* out) {
+    double x[precise_chunk];
+    if (which == quantity::distance_modulus) {
+      for (int i = 0; i < precise_chunk; ++i) x[i] = magnitude_to_log * (in[i] + modulus_of_10_pc);
+      chunk::natural_exp(x);
+      for (int i = 0; i < precise_chunk; ++i) x[i] = x[i] / parsecs_per_mpc / scale;
+    } else {
+      for (int i = 0; i < precise_chunk; ++i) x[i] = in[i] / scale;
+    }
+    fits.redshifts(which == quantity::distance_modulus ? quantity::luminosity : which, x, out);
+  });
+}
+
+}  // namespace fentra

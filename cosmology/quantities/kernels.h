@@ -1,0 +1,36 @@
+#ifndef FENTRA_COSMOLOGY_QUANTITIES_KERNELS_H
+#define FENTRA_COSMOLOGY_QUANTITIES_KERNELS_H
+
+#include <cstddef>
+
+#include "cosmology/model/model.h"
+#include "cosmology/quantities/quantity.h"
+
+// The plain-memory forms of the typed model: n values in, n results out, in the calling
+// thread, no MPI. The only place the typed model's numbers are computed; the attribute
+// forms (attribute_forms.h), the tool and Python call these. Safe to call from several
+// threads at once on one model. out may be the input. Redshifts outside -1 < z < infinity
+// (valid_redshift) and those the model does not reach give NaN.
+namespace fentra {
+
+// The quantity at each redshift. units apply to lengths and volumes (the table's unit and
+// unit_over_h); normalisation to growth only.
+void evaluate(const model& m, quantity which, const double* z, double* out, std::size_t n,
+              units length_units = units::mpc,
+              growth_normalisation normalisation = growth_normalisation::today);
+
+// The angular diameter distance of z2 seen from z1 (z1 <= z2):
+// S_k(chi(z2) - chi(z1)) / (1 + z2); NaN for z2 < z1.
+void angular_diameter_between(const model& m, const double* z1, const double* z2, double* out,
+                              std::size_t n, units length_units = units::mpc);
+
+// The redshift at each value of an invertible quantity (describe(which).invertible:
+// comoving, luminosity, distance_modulus, lookback_time, comoving_volume), from fits made
+// on first use; NaN for values the model does not reach. Throws std::invalid_argument for
+// another quantity.
+void redshift_at(const model& m, quantity which, const double* values, double* z,
+                 std::size_t n, units length_units = units::mpc);
+
+}  // namespace fentra
+
+#endif

@@ -1,0 +1,54 @@
+#ifndef FENTRA_COSMOLOGY_QUANTITIES_QUANTITY_H
+#define FENTRA_COSMOLOGY_QUANTITIES_QUANTITY_H
+
+#include <cstddef>
+#include <string>
+
+// The quantities of a redshift the typed model computes, the units of lengths and volumes,
+// and the normalisations of the growth factor; one table names them for the tool, Python
+// and the documentation.
+namespace fentra {
+
+enum class quantity {
+  comoving,                      // line-of-sight comoving distance
+  comoving_over_1pz,             // comoving / (1 + z)
+  transverse_comoving,           // comoving distance across the line of sight
+  angular_diameter,              // transverse_comoving / (1 + z)
+  luminosity,                    // transverse_comoving (1 + z)
+  distance_modulus,              // 5 log10(luminosity / 10 pc)
+  lookback_time,
+  age,                           // of the universe at z
+  comoving_volume,               // whole sky, out to z
+  differential_comoving_volume,  // per steradian per unit z
+  kpc_proper_per_arcmin,
+  kpc_comoving_per_arcmin,
+  hubble,                        // 100 E(z), km/s/Mpc/h
+  growth,                        // linear growth factor D
+  growth_rate,                   // f = d ln D / d ln a
+};
+
+// Lengths and volumes in Mpc (h applied) or Mpc/h; the other quantities are not affected.
+enum class units { mpc, mpc_over_h };
+
+// D(z = 0) = 1, or D -> a early (a + 2 a_eq / 3 with radiation, see background.h).
+enum class growth_normalisation { today, a };
+
+struct quantity_description {
+  quantity which;
+  const char* name;        // as the tool and Python spell it
+  const char* unit;        // with units::mpc
+  const char* unit_over_h; // with units::mpc_over_h
+  const char* meaning;
+  bool invertible;         // redshift_at takes it
+};
+
+// Every quantity, in the order of the enum.
+const quantity_description* quantity_table();
+std::size_t quantity_count();
+const quantity_description& describe(quantity which);
+// The quantity of this name; throws std::invalid_argument naming the known ones.
+quantity quantity_named(const std::string& name);
+
+}  // namespace fentra
+
+#endif

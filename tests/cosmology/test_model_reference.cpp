@@ -1,0 +1,309 @@
+// Every quantity of the typed model against the independent reference of
+// tests/support/model_reference.h, in flat, open and closed models with w0-wa dark energy,
+// photons only, massless neutrinos, one and three massive neutrinos, in both units; the
+// fitted inverses; and the refusals of bad parameters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cosmology/model/constants.h"
+#include "cosmology/model/model.h"
+#include "cosmology/quantities/kernels.h"
+#include "tests/support/bits.h"
+#include "tests/support/model_reference.h"
+
+namespace {
+
+using fentra::quantity;
+using fentra::units;
+
+struct model_case {
+  const char* name;
+  fentra::model_parameters parameters;
+  bool flat;
+};
+
+fentra::model_parameters with(double omega_m, double omega_de, double w0, double wa, double t_cmb,
+                              double n_eff, std::array<double, 3> m_nu) {
+  fentra::model_parameters p;
+  p.omega_m = omega_m;
+  p.omega_de = omega_de;
+  p.h = 0.7;
+  p.w0 = w0;
+  p.wa = wa;
+  p.t_cmb = t_cmb;
+  p.n_eff = n_eff;
+  p.m_nu = m_nu;
+  return p;
+}
+
+constexpr double t = 2.7255;
+const std::array<double, 3> massless{{0.0, 0.0, 0.0}};
+const std::array<double, 3> one_massive{{0.0, 0.0, 0.06}};
+const std::array<double, 3> three_massive{{0.05, 0.07, 0.1}};
+
+const model_case models[] = {
+    {"w0wa flat", with(0.3, 0.7, -0.75, -0.8, 0.0, 3.046, massless), true},
+    {"w0wa open", with(0.3, 0.6, -0.75, -0.8, 0.0, 3.046, massless), false},
+    {"w0wa closed", with(0.3, 0.8, -0.9, 0.3, 0.0, 3.046, massless), false},
+    {"photons flat", with(0.3, 0.7, -1.0, 0.0, t, 0.0, massless), true},
+    {"photons open", with(0.25, 0.6, -1.0, 0.0, t, 0.0, massless), false},
+    {"photons closed", with(0.35, 0.75, -1.0, 0.0, t, 0.0, massless), false},
+    {"massless flat", with(0.3, 0.7, -1.0, 0.0, t, 3.046, massless), true},
+    {"massless open", with(0.3, 0.6, -1.1, 0.2, t, 3.046, massless), false},
+    {"massless closed", with(0.3, 0.8, -1.0, 0.0, t, 3.046, massless), false},
+    {"one massive flat", with(0.31, 0.69, -1.0, 0.0, t, 3.046, one_massive), true},
+    {"one massive open", with(0.31, 0.6, -1.0, 0.0, t, 3.046, one_massive), false},
+    {"one massive closed", with(0.31, 0.75, -0.8, -0.5, t, 3.046, one_massive), false},
+    {"three massive flat", with(0.3, 0.7, -1.0, 0.0, t, 3.046, three_massive), true},
+    {"three massive open", with(0.3, 0.62, -1.0, 0.0, t, 3.046, three_massive), false},
+    {"three massive closed", with(0.3, 0.77, -1.0, 0.0, t, 3.046, three_massive), false},
+};
+
+fentra::model make(const model_case& c) {
+  return c.flat ? fentra::model::flat(c.parameters) : fentra::model(c.parameters);
+}
+
+model_reference::background reference_of(const model_case& c) {
+  const fentra::model_parameters& p = c.parameters;
+  return model_reference::background(
+      {p.omega_m, p.omega_de, p.h, p.w0, p.wa, p.t_cmb, p.n_eff, p.m_nu, c.flat});
+}
+
+double one(const fentra::model& m, quantity q, double z, units u = units::mpc,
+           fentra::growth_normalisation g = fentra::growth_normalisation::today) {
+  double out = 0.0;
+  fentra::evaluate(m, q, &z, &out, 1, u, g);
+  return out;
+}
+
+double relative(double value, double expected) {
+  return std::fabs(value - expected) / std::fabs(expected);
+}
+
+// The promised accuracy of distances, times and volumes.
+double distance_tolerance(double z) { return z >= 1e-4 ? 1e-10 : 1e-9; }
+
+const double redshifts[] = {1e-5, 1e-3, 0.1, 0.5, 1.0, 2.5, 10.0, 100.0, 1100.0};
+
+TEST(ModelReference, BackgroundQuantitiesInBothUnits) {
+  for (const model_case& c : models) {
+    SCOPED_TRACE(c.name);
+    const fentra::model m = make(c);
+    const model_reference::background r = reference_of(c);
+    EXPECT_NEAR(m.omega_k(), r.omega_k(), 1e-15);
+    const double h = c.parameters.h;
+    for (double z : redshifts) {
+      SCOPED_TRACE("z = " + std::to_string(z));
+      const double tol = distance_tolerance(z);
+      const double chi = r.comoving(z), s = r.transverse(chi);
+      const double e = std::sqrt(r.e2(1.0 / (1.0 + z)));
+      struct expected_case { quantity q; double hubble_units; int length_power; };
+      const expected_case cases[] = {
+          {quantity::comoving, chi, 1},
+          {quantity::comoving_over_1pz, chi / (1.0 + z), 1},
+          {quantity::transverse_comoving, s, 1},
+          {quantity::angular_diameter, s / (1.0 + z), 1},
+          {quantity::luminosity, s * (1.0 + z), 1},
+          {quantity::differential_comoving_volume, s * s / e, 3},
+          {quantity::kpc_comoving_per_arcmin, 1000.0 * s * fentra::pi / 10800.0, 1},
+          {quantity::kpc_proper_per_arcmin, 1000.0 * s / (1.0 + z) * fentra::pi / 10800.0, 1},
+          {quantity::hubble, 100.0 * e, 0},
+      };
+      for (const expected_case& x : cases) {
+        SCOPED_TRACE(fentra::describe(x.q).name);
+        const double over_h = x.hubble_units * std::pow(2997.92458, x.length_power);
+        EXPECT_LE(relative(one(m, x.q, z, units::mpc_over_h), over_h), tol);
+        EXPECT_LE(relative(one(m, x.q, z, units::mpc), over_h / std::pow(h, x.length_power)), tol);
+      }
+      const double gyr = 3.0856775814913673e22 / 1e5 / (1e9 * 365.25 * 86400.0) / h;
+      EXPECT_LE(relative(one(m, quantity::lookback_time, z), r.lookback(z) * gyr), tol);
+      EXPECT_LE(relative(one(m, quantity::age, z), r.age(z) * gyr), tol);
+      const double modulus = 5.0 * std::log10(s * (1.0 + z) * 2997.92458 / h * 1e6) - 5.0;
+      EXPECT_NEAR(one(m, quantity::distance_modulus, z), modulus, 1e-9);
+    }
+  }
+}
+
+TEST(ModelReference, ComovingVolume) {
+  for (const model_case& c : models) {
+    if (c.parameters.m_nu[2] != 0.0) continue;  // the nested reference is slow there
+    SCOPED_TRACE(c.name);
+    const fentra::model m = make(c);
+    const model_reference::background r = reference_of(c);
+    for (double z : {1e-4, 0.3, 2.0, 20.0}) {
+      const double expected = r.volume(z) * std::pow(2997.92458, 3);
+      EXPECT_LE(relative(one(m, quantity::comoving_volume, z, units::mpc_over_h), expected),
+                distance_tolerance(z))
+          << "z = " << z;
+    }
+  }
+}
+
+// Nearly flat curved models, where the closed form loses the volume to cancellation.
+TEST(ModelReference, ComovingVolumeOfNearlyFlatModels) {
+  for (double omega_de : {0.7 - 1e-4, 0.7 + 1e-4}) {
+    const model_case c{"nearly flat", with(0.3, omega_de, -1.0, 0.0, 0.0, 3.046, massless), false};
+    const fentra::model m = make(c);
+    const model_reference::background r = reference_of(c);
+    for (double z : {1e-4, 1e-2, 1.0}) {
+      const double expected = r.volume(z) * std::pow(2997.92458, 3);
+      EXPECT_LE(relative(one(m, quantity::comoving_volume, z, units::mpc_over_h), expected),
+                distance_tolerance(z))
+          << omega_de << " z = " << z;
+    }
+  }
+}
+
+TEST(ModelReference, GrowthAndRate) {
+  const std::vector<double> zs = {0.0, 0.5, 1.0, 3.0, 10.0, 100.0, 1100.0};
+  for (const model_case& c : models) {
+    SCOPED_TRACE(c.name);
+    const fentra::model m = make(c);
+    const model_reference::background r = reference_of(c);
+    const bool radiation = c.parameters.t_cmb > 0.0;
+    const std::vector<std::array<double, 2>> expected = r.growth_and_rate(zs);
+    const double today = r.growth_and_rate({0.0})[0][0];
+    for (std::size_t i = 0; i < zs.size(); ++i) {
+      const double z = zs[i];
+      if (radiation && z > 10.0) continue;
+      SCOPED_TRACE("z = " + std::to_string(z));
+      const double tol = radiation ? 1e-8 : 1e-10;
+      EXPECT_LE(relative(one(m, quantity::growth, z), expected[i][0] / today), tol);
+      EXPECT_LE(relative(one(m, quantity::growth_rate, z), expected[i][1]), tol);
+      EXPECT_LE(relative(one(m, quantity::growth, z, units::mpc, fentra::growth_normalisation::a),
+                         expected[i][0]),
+                tol);
+    }
+  }
+}
+
+TEST(ModelReference, InversesReturnTheRedshift) {
+  const quantity invertible[] = {quantity::comoving, quantity::luminosity,
+                                 quantity::distance_modulus, quantity::lookback_time,
+                                 quantity::comoving_volume};
+  std::vector<double> zs;
+  for (int i = 0; i <= 60; ++i) zs.push_back(std::pow(10.0, -5.0 + 8.0 * i / 60.0));
+  for (const model_case& c : models) {
+    SCOPED_TRACE(c.name);
+    const fentra::model m = make(c);
+    for (quantity q : invertible) {
+      SCOPED_TRACE(fentra::describe(q).name);
+      for (units u : {units::mpc, units::mpc_over_h}) {
+        std::vector<double> values(zs.size()), back(zs.size());
+        fentra::evaluate(m, q, zs.data(), values.data(), zs.size(), u);
+        fentra::redshift_at(m, q, values.data(), back.data(), zs.size(), u);
+        double worst = 0.0;
+        for (std::size_t i = 0; i < zs.size(); ++i)
+          worst = std::max(worst, std::fabs(back[i] - zs[i]) / (1.0 + zs[i]));
+        EXPECT_LE(worst, 1e-9);
+      }
+    }
+  }
+}
+
+TEST(ModelReference, NonInvertibleQuantityIsRefused) {
+  const fentra::model m(with(0.3, 0.7, -1.0, 0.0, 0.0, 3.046, massless));
+  double x = 1.0, z = 0.0;
+  try {
+    fentra::redshift_at(m, quantity::age, &x, &z, 1);
+    FAIL() << "no exception";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("age has no inverse"), std::string::npos) << e.what();
+  }
+}
+
+TEST(ModelReference, ModelsMadeFlatAreFlat) {
+  for (const model_case& c : models) {
+    if (!c.flat) continue;
+    const fentra::model m = make(c);
+    EXPECT_EQ(m.omega_k(), 0.0) << c.name;
+    EXPECT_EQ(m.form(), fentra::transverse_form::flat) << c.name;
+    EXPECT_TRUE(m.made_flat());
+  }
+  // Omega_k = 5.55e-17 by rounding: the automatic decision takes the flat forms.
+  const fentra::model rounding(with(0.7, 0.3, -1.0, 0.0, 0.0, 3.046, massless));
+  EXPECT_NE(rounding.omega_k(), 0.0);
+  EXPECT_EQ(rounding.form(), fentra::transverse_form::flat);
+}
+
+TEST(ModelReference, RefusalsNameTheParameter) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct refusal { const char* what; fentra::model_parameters p; const char* message; };
+  auto base = [] { return with(0.3, 0.7, -1.0, 0.0, 2.7255, 3.046, massless); };
+  std::vector<refusal> cases;
+  auto add = [&](const char* what, auto change, const char* message) {
+    fentra::model_parameters p = base();
+    change(p);
+    cases.push_back({what, p, message});
+  };
+  add("h = 0", [](auto& p) { p.h = 0.0; }, "h = 0: must be finite and above 0");
+  add("h < 0", [](auto& p) { p.h = -0.7; }, "h = -0.69999999999999996: must be finite");
+  add("h = 70", [](auto& p) { p.h = 70.0; }, "h = 70: must be at most 10 (h is H0 / 100)");
+  add("h NaN", [nan](auto& p) { p.h = nan; }, "h = nan");
+  add("omega_m = 0", [](auto& p) { p.omega_m = 0.0; }, "omega_m = 0: must be finite and above 0");
+  add("omega_m NaN", [nan](auto& p) { p.omega_m = nan; }, "omega_m = nan");
+  add("omega_de NaN", [nan](auto& p) { p.omega_de = nan; }, "omega_de = nan: must be finite");
+  add("n_eff < 0", [](auto& p) { p.n_eff = -1.0; }, "n_eff = -1: must be finite and at least 0");
+  add("t_cmb < 0", [](auto& p) { p.t_cmb = -2.0; }, "t_cmb = -2: must be finite and at least 0");
+  add("mass < 0", [](auto& p) { p.m_nu[1] = -0.1; }, "m_nu[1] = -0.10000000000000001: must be");
+  add("w0 NaN", [nan](auto& p) { p.w0 = nan; }, "w0 = nan: must be finite");
+  add("wa inf", [](auto& p) { p.wa = std::numeric_limits<double>::infinity(); }, "wa = inf");
+  add("early dark energy", [](auto& p) { p.w0 = -0.5; p.wa = 0.6; }, "w0 + wa = 0.09999");
+  add("bounce", [](auto& p) { p.t_cmb = 0.0; p.omega_de = 1.8; }, "omega_de = 1.8: gives no big bang");
+  for (const refusal& r : cases) {
+    try {
+      fentra::model m(r.p);
+      ADD_FAILURE() << r.what << ": no exception";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(r.message), std::string::npos)
+          << r.what << ": " << e.what();
+    }
+  }
+  EXPECT_THROW(fentra::model::preset("planck20"), std::invalid_argument);
+  EXPECT_THROW(fentra::quantity_named("distance"), std::invalid_argument);
+  EXPECT_EQ(fentra::quantity_named("lookback_time"), quantity::lookback_time);
+}
+
+// Several threads on a model none has used yet: every fit is made once, and each thread's
+// results equal one thread's bit for bit.
+TEST(ModelReference, ThreadsGiveTheSameBits) {
+  const model_case& c = models[10];
+  std::vector<double> zs;
+  for (int i = 0; i < 3000; ++i) zs.push_back(std::pow(10.0, -4.0 + 7.0 * i / 3000.0));
+  const quantity qs[] = {quantity::growth, quantity::growth_rate, quantity::age,
+                         quantity::lookback_time, quantity::hubble, quantity::luminosity};
+  auto run = [&](const fentra::model& m, std::vector<double>& out) {
+    out.clear();
+    std::vector<double> part(zs.size()), back(zs.size());
+    for (quantity q : qs) {
+      fentra::evaluate(m, q, zs.data(), part.data(), zs.size());
+      out.insert(out.end(), part.begin(), part.end());
+    }
+    fentra::evaluate(m, quantity::luminosity, zs.data(), part.data(), zs.size());
+    fentra::redshift_at(m, quantity::luminosity, part.data(), back.data(), zs.size());
+    out.insert(out.end(), back.begin(), back.end());
+  };
+  fentra::model_parameters p = c.parameters;
+  p.h = 0.6123;  // a parameter set no other test has made
+  const fentra::model shared(p);
+  std::vector<std::vector<double>> results(6);
+  std::vector<std::thread> threads;
+  for (auto& r : results) threads.emplace_back([&] { run(shared, r); });
+  for (auto& th : threads) th.join();
+  std::vector<double> alone;
+  run(fentra::model(p), alone);
+  for (const auto& r : results) {
+    ASSERT_EQ(r.size(), alone.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < r.size(); ++i) differing += !fentra_test::same_bits(r[i], alone[i]);
+    EXPECT_EQ(differing, 0u);
+  }
+}
+
+}  // namespace
