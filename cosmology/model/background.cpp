@@ -32,6 +32,9 @@ constexpr int panel_points = 20;
 constexpr double blueshift_panel = 0.25;
 constexpr int blueshift_points = 16;
 constexpr int bisection_steps = 200;
+// The inverse's root has converged when a step or its bracket is below this fraction of
+// it: a tenth of a double's relative spacing, so the root no longer moves at all.
+constexpr double root_resolution = 1e-17;
 // Where the numerical search for a bounce or a recollapse looks for a change of sign.
 constexpr int limit_search_points = 4096;
 constexpr double farthest_future_scale_factor = 1e6;
@@ -448,7 +451,7 @@ const piecewise_polynomial& background::inverse() const {
         (excess > 0.0 ? hi : lo) = m;
         double next = m - excess * std::sqrt(cubic(u * u)) / 2.0;
         if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-        if (std::fabs(next - m) <= 1e-17 * m || hi - lo <= 1e-17 * hi) {
+        if (std::fabs(next - m) <= root_resolution * m || hi - lo <= root_resolution * hi) {
           m = next;
           break;
         }
