@@ -12,6 +12,7 @@
 #include "cosmology/model/constants.h"
 #include "cosmology/model/growth_equation.h"
 #include "cosmology/model/neutrino_density.h"
+#include "cosmology/numerics/fit_policy.h"
 #include "cosmology/precise_quadrature.h"
 #include "framework/report.h"
 
@@ -20,11 +21,6 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// Fits hold to 1e-12 relative, three orders below the accuracy the forms promise; models
-// near a bounce or a recollapse may need the largest grid and still miss it there.
-constexpr double fit_tolerance = 1e-12;
-constexpr int max_fit_cells = 1024;
-
 // The integrals behind the fits: panels of a fixed width, each by one 20-point rule.
 constexpr int quadrature_panels = 256;
 constexpr int panel_points = 20;
@@ -32,9 +28,6 @@ constexpr int panel_points = 20;
 constexpr double blueshift_panel = 0.25;
 constexpr int blueshift_points = 16;
 constexpr int bisection_steps = 200;
-// The inverse's root has converged when a step or its bracket is below this fraction of
-// it: a tenth of a double's relative spacing, so the root no longer moves at all.
-constexpr double root_resolution = 1e-17;
 // Where the numerical search for a bounce or a recollapse looks for a change of sign.
 constexpr int limit_search_points = 4096;
 constexpr double farthest_future_scale_factor = 1e6;
