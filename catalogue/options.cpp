@@ -1,5 +1,6 @@
 #include "catalogue/options.h"
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
