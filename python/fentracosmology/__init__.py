@@ -232,7 +232,7 @@ class Cosmology:
         if len(masses) != _parameters.NEUTRINO_SPECIES:
             raise ValueError(f"{type(cosmo).__name__} has {len(masses)} neutrino species "
                              f"(n_eff = {cosmo.Neff}): three convert")
-        parameters = dict(omega_m=float(cosmo.Om0), h=float(cosmo.H0.to_value(u.km / u.s / u.Mpc)) / 100.0,
+        parameters = dict(omega_m=float(cosmo.Om0), h=_hundredth(cosmo.H0.to_value(u.km / u.s / u.Mpc)),
                           w0=float(getattr(cosmo, "w0", -1.0)), wa=float(getattr(cosmo, "wa", 0.0)),
                           t_cmb=t_cmb, n_eff=float(cosmo.Neff), m_nu=masses)
         if isinstance(cosmo, FlatFLRWMixin):
@@ -244,7 +244,7 @@ class Cosmology:
         import astropy.cosmology as ac
         import astropy.units as u
         p = self._parameters
-        keywords = dict(H0=100.0 * p["h"], Om0=p["omega_m"], Tcmb0=p["t_cmb"], Neff=p["n_eff"],
+        keywords = dict(H0=_hundredfold(p["h"]), Om0=p["omega_m"], Tcmb0=p["t_cmb"], Neff=p["n_eff"],
                         m_nu=list(p["m_nu"]) * u.eV)
         if not self._flat:
             keywords["Ode0"] = p["omega_lambda"]
@@ -517,6 +517,16 @@ class Cosmology:
 
 
 _QUANTITY = {q["name"]: q for q in QUANTITIES}
+
+
+# H0 = 100 h by the decimal digits, so that astropy's H0 = 69.32 is h = 0.6932 (69.32 / 100
+# is 0.6931999999999999) and back.
+def _hundredth(value):
+    return float(f"{float(value)!r}e-2")
+
+
+def _hundredfold(value):
+    return float(f"{float(value)!r}e2")
 
 
 def _measures(name):
