@@ -49,6 +49,8 @@ Redshifts that are NaN, infinite or at most -1 give NaN.
 
 import os
 
+import numpy as np
+
 # Open MPI's default one-sided component cannot create a window in a job of one process
 # (plain python3, no mpiexec); its UCX component can. It must be chosen before MPI starts:
 # where mpi4py started MPI before, only the calls that make windows need it, and they say so.
@@ -471,14 +473,14 @@ class Cosmology:
 
         comm: an mpi4py communicator (default MPI.COMM_WORLD); the call is local.
         """
-        return self._fixed("hubble", z, comm, scale=lambda hubble: (hubble / 100.0, "1"))
+        return self._fixed("hubble", z, comm, scale=lambda hubble: (np.divide(hubble, 100.0, out=hubble), "1"))
 
     def H(self, z, *, comm=None):  # noqa: N802 (astropy's name)
         """Expansion rate H(z) = 100 h E(z) in km/s/Mpc (h applied; hubble() leaves it out).
 
         comm: an mpi4py communicator (default MPI.COMM_WORLD); the call is local.
         """
-        return self._fixed("hubble", z, comm, scale=lambda hubble: (hubble * self.h, "km/s/Mpc"))
+        return self._fixed("hubble", z, comm, scale=lambda hubble: (np.multiply(hubble, self.h, out=hubble), "km/s/Mpc"))
 
     def redshift_at_distance(self, d, *, units="Mpc/h", comm=None):
         """The redshift whose comoving distance is d: the inverse of comoving_distance.
