@@ -4,11 +4,15 @@
 # and the Open MPI builds side by side and checks consumers of each (tests/install/), and
 # pip-installs the Python package into a venv and runs its suite there; last,
 # runs across three network namespaces over TCP (scripts/test-multihost.sh, needs root).
+# The documentation is built (warnings are errors) and its examples run once the MPICH and
+# Open MPI trees exist (scripts/build-docs.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-export ASAN_OPTIONS=detect_leaks=0  # the MPI stacks leak by design
+# LeakSanitizer on, with MPI and its libraries suppressed; hwloc's PCI discovery, which
+# MPI_Init loads and unloads again (leaving its leaks no module to be suppressed by), is off.
+export LSAN_OPTIONS=suppressions=$(pwd)/tests/support/lsan.supp:print_suppressions=0 HWLOC_COMPONENTS=-pci
 jobs=$(nproc)  # each MPI test claims as many processors as it has ranks
 
 # Every build runs every registered rank count, also with more ranks than cores: the test
@@ -28,6 +32,9 @@ for config in mpich openmpi asan; do
   [ "$config" = openmpi ] && config_jobs=1
   ctest --test-dir "build/$config" --output-on-failure -j "$config_jobs" || status=1
 done
+# The examples of README.md and docs/ install and run both builds: a few seconds.
+echo "=== documentation ==="
+scripts/build-docs.sh || status=1
 # The Python package as a user installs it: pip into a fresh venv, the pytest suite on it.
 echo "=== pip install of the Python package ==="
 tests/python/pip_install.sh build/openmpi || status=1
