@@ -505,13 +505,14 @@ class Cosmology:
         comoving_distance, luminosity_distance, distance_modulus (mag), lookback_time (Gyr)
         or comoving_volume, named by its method, from fits (about 1e-9 in 1 + z).
 
-        units: "Mpc/h" (default) or "Mpc", of plain lengths and volumes; a Quantity is read
-        in its own unit and gives a dimensionless Quantity. Values the model does not reach
+        units: "Mpc/h" (default) or "Mpc" (or an astropy length or volume unit), of plain
+        lengths and volumes; a Quantity is read in its own unit and gives a dimensionless
+        Quantity. Values the model does not reach
         give NaN.
         comm: an mpi4py communicator (default MPI.COMM_WORLD); the call is local.
         """
         name = _choice("quantity", quantity, _INVERTIBLE)
-        h_units = _values.DistanceUnit(units).h_units
+        h_units = _values.DistanceUnit(units, power=3 if name == "comoving_volume" else 1).h_units
         _collective.communicator(comm)
         read, h_units = _values.measured(values, lambda: _measures(name), h_units, quantity)
         return self._dimensionless(

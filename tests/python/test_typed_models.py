@@ -286,6 +286,8 @@ def test_units_of_each_new_quantity():
     assert c.transverse_comoving_distance(plain, units=u.Gpc / cu.littleh).unit == u.Gpc / cu.littleh
     # A Quantity in its own unit: read there, h^-1 units included.
     d = c.comoving_distance(1.0, units="Mpc/h")
+    volume = c.comoving_volume(1.0, units="Mpc")
+    assert c.redshift_at("comoving_volume", volume, units=u.Mpc**3) == pytest.approx(1.0, abs=1e-9)
     for value in (d * mpc_h, d / 1000 * u.Gpc / cu.littleh, c.lookback_time(1.0) * 1e3 * u.Myr):
         quantity = "lookback_time" if value.unit == u.Myr else "comoving_distance"
         assert c.redshift_at(quantity, value).value == pytest.approx(1.0, abs=1e-9)
