@@ -158,7 +158,7 @@ class Cosmology:
     def _make(self, parameters, curvature, flat):
         p = parameters
         simple = (p["w0"], p["wa"], p["t_cmb"]) == (-1.0, 0.0, 0.0)
-        if simple and not flat:
+        if simple and not flat:  # its message names the bounce; the compiled model's, omega_de
             _refuse_bounce(p["omega_m"], p["omega_lambda"])
         typed = _core.TypedModel(p["omega_m"], p["omega_lambda"], p["h"], p["w0"], p["wa"],
                                  p["t_cmb"], p["n_eff"], p["m_nu"], "auto", flat)
