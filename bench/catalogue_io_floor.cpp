@@ -1,5 +1,6 @@
 // The I/O floor of fentra-catalogue: the same collective reads of a column and writes of
-// float64 datasets of the same length, with the same block plan, and no conversion. The
+// float64 datasets of the same length (their space reserved first, as the tool does), with
+// the same block plan, and no conversion. The
 // values written are the redshifts themselves.
 //
 //   mpiexec -n RANKS catalogue_io_floor INPUT DATASET OUTPUT [DATASETS_WRITTEN] [BLOCK_ROWS]
@@ -37,6 +38,8 @@ outcome copy_column(const std::string& input, const std::string& dataset, const 
   for (int i = 0; i < copies; ++i) datasets.push_back({"copy" + std::to_string(i), "1"});
   hdf5_output out;
   result = agree(hdf5_output::create(output, comm, plan.total_rows(), datasets, out), comm);
+  // The tool reserves the rows' space before writing them; so does the floor.
+  if (result.ok()) result = out.reserve_rows();
   std::vector<double> values(static_cast<std::size_t>(std::min(block_rows, plan.rows_of(rank).count)));
   for (std::int64_t step = 0; result.ok() && step < plan.steps(); ++step) {
     const row_range block = plan.block_of(rank, step);

@@ -6,12 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "catalogue/background_task.h"
+#include "catalogue/block_conversion.h"
 #include "catalogue/block_plan.h"
-#include "catalogue/fits_column_reader.h"
-#include "catalogue/hdf5_column_reader.h"
-#include "catalogue/hdf5_output.h"
-#include "catalogue/input_format.h"
+#include "catalogue/block_reader.h"
+#include "catalogue/conversion_threads.h"
 #include "catalogue/model_check.h"
+#include "catalogue/output_format.h"
 #include "catalogue/progress.h"
 #include "catalogue/quantities.h"
 #include "catalogue/redshift_range.h"
@@ -31,18 +32,6 @@ int size_of(MPI_Comm comm) {
   return size;
 }
 
-outcome open_column(const catalogue_options& options, MPI_Comm comm,
-                    std::unique_ptr<column_source>& column) {
-  input_format format = input_format::hdf5;
-  const outcome detected = detect_input_format(options.input, comm, format);
-  if (!detected.ok()) return detected;
-  const outcome opened =
-      format == input_format::hdf5
-          ? hdf5_column_reader::open(options.input, options.column, comm, column)
-          : fits_column_reader::open(options.input, options.hdu, options.column, column);
-  return agree(opened, comm);
-}
-
 std::string absolute_path(const std::string& path) {
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (resolved == nullptr) return path;
@@ -51,132 +40,159 @@ std::string absolute_path(const std::string& path) {
   return text;
 }
 
-std::vector<output_dataset> datasets_for(const catalogue_options& options) {
-  std::vector<output_dataset> datasets;
-  for (quantity q : options.quantities) datasets.push_back({name_of(q), units_of(q, options.h_units)});
-  return datasets;
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& n : names) text += (text.empty() ? "" : ",") + n;
+  return text;
 }
 
 // What the output records of the run that made it.
-outcome describe_run(hdf5_output& output, const catalogue_options& options,
+outcome describe_run(table_output& output, const catalogue_options& options,
                      const quantity_converter& converter) {
   const cosmology& model = converter.model();
-  const outcome written[] = {
-      output.set_root_attribute("omega_m", model.omega_matter),
-      output.set_root_attribute("omega_lambda", model.omega_lambda),
-      output.set_root_attribute("h", model.h),
-      output.set_root_attribute("curvature_sign", std::int64_t(model.curvature_sign)),
-      output.set_root_attribute("method", std::string(method_name(options.method))),
-      output.set_root_attribute("speed_of_light", converter.speed_of_light()),
-      output.set_root_attribute(
+  std::vector<outcome> written = {
+      output.describe("omega_m", model.omega_matter),
+      output.describe("omega_lambda", model.omega_lambda),
+      output.describe("h", model.h),
+      output.describe("curvature_sign", std::int64_t(model.curvature_sign)),
+      output.describe("method", std::string(method_name(options.method))),
+      output.describe("speed_of_light", converter.speed_of_light()),
+      output.describe(
           "growth_normalisation",
           std::string(options.normalisation == growth_normalisation::today ? "today" : "a")),
-      output.set_root_attribute("library_version", std::string(FENTRA_VERSION_STRING)),
-      output.set_root_attribute("input_file", absolute_path(options.input)),
-      output.set_root_attribute("input_column", options.column)};
+      output.describe("library_version", std::string(FENTRA_VERSION_STRING)),
+      output.describe("input_file", absolute_path(options.input)),
+      output.describe("input_column", options.from_positions.empty()
+                                          ? options.column
+                                          : joined(options.from_positions))};
+  if (!options.positions.empty())
+    written.push_back(output.describe("positions_columns", joined(options.positions)));
+  if (!options.positions.empty() || !options.from_positions.empty())
+    for (int axis = 0; axis < 3; ++axis)
+      written.push_back(output.describe(std::string("observer_") + "xyz"[axis],
+                                        options.observer[axis]));
   for (const outcome& o : written)
     if (!o.ok()) return o;
   return outcome::success();
 }
 
-// Rows of one library attribute. Quantities that need attributes convert a step's block in
-// slices of this many rows: work arrays this small are reused from the heap and stay in
-// cache, where arrays of a whole block would be fresh pages at every call.
-constexpr int slice_rows = 1 << 16;
+// Rows this rank invalidated, over the whole run.
+struct invalid_counts {
+  std::int64_t redshifts = 0;
+  std::int64_t positions = 0;
+};
 
-// The quantities for rows [0, count) of a block: those that convert from plain memory in
-// one call each, the others slice by slice; then NaN in every quantity at the invalid rows.
-void convert_block(const catalogue_options& options, quantity_converter& converter,
-                   const double* redshifts, int count, const std::vector<int>& invalid_rows,
-                   std::vector<std::vector<double>>& values) {
-  std::vector<std::size_t> sliced;
-  for (std::size_t q = 0; q < options.quantities.size(); ++q) {
-    if (converter.converts_rows(options.quantities[q]))
-      converter.convert_rows(options.quantities[q], redshifts, static_cast<std::size_t>(count),
-                             values[q].data());
-    else
-      sliced.push_back(q);
-  }
-  for (int first = 0; !sliced.empty() && first < count; first += slice_rows) {
-    const int rows = std::min(slice_rows, count - first);
-    Attribute slice = converter.block_of(redshifts + first, rows);
-    for (const std::size_t q : sliced)
-      converter.convert(options.quantities[q], slice, redshifts + first, rows,
-                        values[q].data() + first);
-  }
-  for (std::vector<double>& quantity_values : values)
-    for (const int row : invalid_rows) quantity_values[row] = NAN;
-}
-
-// Reads, converts and writes every step of the plan; counts this rank's invalid rows.
-outcome convert_all_blocks(column_source& column, const block_plan& plan,
-                           const catalogue_options& options, quantity_converter& converter,
-                           hdf5_output& output, progress_display& progress, MPI_Comm comm,
-                           std::int64_t& invalid) {
+// Reads, converts and writes every step of the plan, double buffered: while a block is
+// converted in memory on a thread of its own, the block before is written and the block
+// after is read (all MPI and file calls stay on this thread). Counts this rank's invalid
+// rows.
+outcome convert_all_blocks(block_reader& reader, const block_plan& plan,
+                           block_conversion& conversion, table_output& output,
+                           progress_display& progress, MPI_Comm comm, invalid_counts& invalid) {
   const int rank = rank_in(comm);
   const std::size_t buffer_rows =
       static_cast<std::size_t>(std::min(plan.block_rows(), plan.rows_of(rank).count));
-  std::vector<double> redshifts(buffer_rows);
-  std::vector<std::vector<double>> values(options.quantities.size(),
-                                          std::vector<double>(buffer_rows));
-  std::vector<int> invalid_rows;  // of the current block; kept for its capacity
-  for (std::int64_t step = 0; step < plan.steps(); ++step) {
-    const row_range block = plan.block_of(rank, step);
-    outcome step_outcome = agree(column.read(block.first, block.count, redshifts.data()), comm);
-    if (!step_outcome.ok()) return step_outcome;
-    const int count = static_cast<int>(block.count);  // the plan keeps blocks below INT_MAX
-    invalid_rows.clear();
-    for (int i = 0; i < count; ++i)
-      if (!valid_redshift(redshifts[i])) invalid_rows.push_back(i);
-    invalid += static_cast<std::int64_t>(invalid_rows.size());
-    convert_block(options, converter, redshifts.data(), count, invalid_rows, values);
-    for (std::size_t q = 0; q < options.quantities.size(); ++q) {
-      const outcome written = output.write(q, block.first, block.count, values[q].data());
-      if (step_outcome.ok()) step_outcome = written;
-    }
-    step_outcome = agree(step_outcome, comm);
-    if (!step_outcome.ok()) return step_outcome;
-    progress.update(plan.rows_done_after(step + 1));
+  block_buffers blocks[2];
+  for (block_buffers& b : blocks) {
+    conversion.size_buffers(b, buffer_rows);
+    reader.size_buffers(b, buffer_rows);
   }
-  return outcome::success();
+  background_task converting;  // after the buffers: joined before they go
+  auto write = [&](const block_buffers& b) {
+    std::vector<const void*> columns = conversion.computed_values(b);
+    for (const std::vector<unsigned char>& copied : b.copied) columns.push_back(copied.data());
+    return agree(output.write_block(b.rows.first, b.rows.count, columns), comm);
+  };
+  blocks[0].rows = plan.block_of(rank, 0);
+  outcome result = plan.steps() > 0 ? reader.read(blocks[0]) : outcome::success();
+  for (std::int64_t step = 0; result.ok() && step < plan.steps(); ++step) {
+    block_buffers& current = blocks[step % 2];
+    block_buffers& other = blocks[(step + 1) % 2];
+    const int parts = conversion.parts();
+    converting.start(parts, [&conversion, &current, parts](int part) {
+      conversion.convert_in_memory(current, part, parts);
+    });
+    if (step > 0) {
+      result = write(other);
+      progress.update(plan.rows_done_after(step));
+    }
+    if (result.ok() && step + 1 < plan.steps()) {
+      other.rows = plan.block_of(rank, step + 1);
+      result = reader.read(other);
+    }
+    converting.wait();
+    if (!result.ok()) break;
+    conversion.merge_parts(current);
+    conversion.convert_through_attributes(current);
+    invalid.redshifts += static_cast<std::int64_t>(current.invalid_rows.size());
+    invalid.positions += current.invalid_positions;
+  }
+  if (result.ok() && plan.steps() > 0) {
+    result = write(blocks[(plan.steps() - 1) % 2]);
+    progress.update(plan.rows_done_after(plan.steps()));
+  }
+  return result;
 }
 
-// Bytes the output takes beyond its rows: superblock, object headers, attributes.
+outcome open_carried_columns(const catalogue_options& options, MPI_Comm comm,
+                             block_reader& reader) {
+  std::vector<std::string> computed;
+  for (const output_column& c : computed_output_columns(options)) computed.push_back(c.name);
+  std::vector<std::unique_ptr<copied_column>> copied;
+  const outcome opened = open_copied_columns(options, computed, reader.rows(),
+                                             is_fits_output(options.output), comm, copied);
+  reader.carry(std::move(copied));
+  return opened;
+}
+
+std::int64_t total_over(std::int64_t local, MPI_Comm comm) {
+  long long total = local;
+  MPI_Allreduce(MPI_IN_PLACE, &total, 1, MPI_LONG_LONG, MPI_SUM, comm);
+  return total;
+}
+
+// Bytes the output takes beyond its rows: superblock, object headers, attributes, the
+// FITS header.
 constexpr std::int64_t output_metadata_allowance = std::int64_t(1) << 18;
 
-std::int64_t output_bytes(const block_plan& plan, const catalogue_options& options) {
-  return plan.total_rows() * std::int64_t(sizeof(double)) *
-             static_cast<std::int64_t>(options.quantities.size()) +
-         output_metadata_allowance;
+std::int64_t output_bytes(const block_plan& plan, const std::vector<output_column>& columns) {
+  std::int64_t row_bytes = 0;
+  for (const output_column& c : columns) row_bytes += static_cast<std::int64_t>(c.type.size);
+  return plan.total_rows() * row_bytes + output_metadata_allowance;
 }
 
 // Everything between creating the temporary file and renaming it. After a failure the
 // file's space is freed before the collective close, so that the close's flush of the
 // file's metadata finds room; the file is removed anyway.
-outcome write_output(const staged_output& staged, column_source& column, const block_plan& plan,
+outcome write_output(const staged_output& staged, block_reader& reader, const block_plan& plan,
                      const catalogue_options& options, quantity_converter& converter,
                      progress_display& progress, MPI_Comm comm, job_summary& summary) {
-  outcome result = staged.check_room(output_bytes(plan, options));
+  const int threads = options.threads > 0 ? options.threads : default_conversion_threads(comm);
+  block_conversion conversion(options, converter, threads);
+  std::vector<output_column> columns = conversion.computed_columns();
+  for (const std::unique_ptr<copied_column>& c : reader.carried())
+    columns.push_back({c->name(), "", c->type()});
+  outcome result = staged.check_room(output_bytes(plan, columns));
   if (!result.ok()) return result;
-  hdf5_output output;
-  result = agree(hdf5_output::create(staged.temporary_path(), comm, plan.total_rows(),
-                                     datasets_for(options), output),
+  std::unique_ptr<table_output> output;
+  result = agree(create_table_output(staged.temporary_path(), options.output, comm,
+                                     plan.total_rows(), columns, output),
                  comm);
-  if (result.ok()) result = agree(describe_run(output, options, converter), comm);
-  if (result.ok()) result = output.reserve_rows();
-  std::int64_t invalid = 0;
+  if (result.ok()) result = agree(describe_run(*output, options, converter), comm);
+  if (result.ok()) result = output->reserve_rows();
+  invalid_counts invalid;
   if (result.ok())
-    result = convert_all_blocks(column, plan, options, converter, output, progress, comm, invalid);
+    result = convert_all_blocks(reader, plan, conversion, *output, progress, comm, invalid);
   if (result.ok()) {
-    long long total_invalid = invalid;
-    MPI_Allreduce(MPI_IN_PLACE, &total_invalid, 1, MPI_LONG_LONG, MPI_SUM, comm);
-    summary.invalid_redshifts = total_invalid;
+    summary.invalid_redshifts = total_over(invalid.redshifts, comm);
+    summary.invalid_positions = total_over(invalid.positions, comm);
     summary.rows = plan.total_rows();
-    result = agree(output.set_root_attribute("invalid_redshifts", std::int64_t(total_invalid)),
-                   comm);
+    result = agree(output->describe("invalid_redshifts", summary.invalid_redshifts), comm);
+    if (result.ok() && !options.positions.empty())
+      result = agree(output->describe("invalid_positions", summary.invalid_positions), comm);
   }
   if (!result.ok()) staged.release_space();
-  const outcome closed = agree(output.close(), comm);
+  const outcome closed = output ? agree(output->close(), comm) : outcome::success();
   return result.ok() ? closed : result;
 }
 
@@ -186,24 +202,26 @@ outcome run_catalogue_job(const catalogue_options& options, MPI_Comm comm, job_s
   outcome result = check_model(options);  // the same on every rank
   if (!result.ok()) return result;
   progress_display progress(rank_in(comm) == 0 && !options.quiet);
-  std::unique_ptr<column_source> column;
-  result = open_column(options, comm, column);
+  block_reader reader;
+  result = block_reader::open(options, comm, reader);
+  if (!result.ok()) return result;
+  result = open_carried_columns(options, comm, reader);
   if (!result.ok()) return result;
 
   staged_output staged;
   result = staged_output::create(options.output, options.overwrite, options.input, comm, staged);
   if (!result.ok()) return result;
 
-  const block_plan plan(column->rows(), size_of(comm), options.block_rows);
+  const block_plan plan(reader.rows(), size_of(comm), options.block_rows);
   progress.set_total_rows(plan.total_rows());
   quantity_converter converter(options);
   if (options.method == conversion_method::table) {
     std::vector<double> range;
-    result = valid_redshift_range(*column, plan, comm, range);
+    result = valid_redshift_range(reader.redshift_column(), plan, comm, range);
     if (!result.ok()) return result;
     converter.set_range_rows(range);
   }
-  result = write_output(staged, *column, plan, options, converter, progress, comm, summary);
+  result = write_output(staged, reader, plan, options, converter, progress, comm, summary);
   if (result.ok()) result = staged.commit();
   progress.clear();
   summary.seconds = progress.seconds();

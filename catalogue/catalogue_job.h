@@ -11,6 +11,7 @@
 struct job_summary {
   std::int64_t rows = 0;
   std::int64_t invalid_redshifts = 0;
+  std::int64_t invalid_positions = 0;  // rows with RA or Dec out of range (--positions)
   double seconds = 0.0;
 };
 

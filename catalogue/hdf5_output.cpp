@@ -41,6 +41,32 @@ hdf5_handle dataset_creation() {
   return creation;
 }
 
+// The little-endian file type and the native memory type of a column.
+hdf5_handle file_type_of(const column_type& type) {
+  if (type.what == column_type::kind::text) {
+    hdf5_handle text(H5Tcopy(H5T_C_S1), H5Tclose);
+    H5Tset_size(text.get(), type.size);
+    H5Tset_strpad(text.get(), H5T_STR_NULLPAD);
+    return text;
+  }
+  hid_t base = H5T_IEEE_F64LE;
+  if (type.what == column_type::kind::real && type.size == 4) base = H5T_IEEE_F32LE;
+  if (type.what != column_type::kind::real) {
+    const bool is_signed = type.what == column_type::kind::signed_integer;
+    const hid_t by_size[4][2] = {{H5T_STD_U8LE, H5T_STD_I8LE}, {H5T_STD_U16LE, H5T_STD_I16LE},
+                                 {H5T_STD_U32LE, H5T_STD_I32LE}, {H5T_STD_U64LE, H5T_STD_I64LE}};
+    const int index = type.size == 1 ? 0 : type.size == 2 ? 1 : type.size == 4 ? 2 : 3;
+    base = by_size[index][is_signed ? 1 : 0];
+  }
+  return hdf5_handle(H5Tcopy(base), H5Tclose);
+}
+
+hdf5_handle memory_type_of(const column_type& type) {
+  hdf5_handle file = file_type_of(type);
+  if (type.what == column_type::kind::text) return file;
+  return hdf5_handle(H5Tget_native_type(file.get(), H5T_DIR_ASCEND), H5Tclose);
+}
+
 }  // namespace
 
 outcome hdf5_output::create(const std::string& path, MPI_Comm comm, std::int64_t rows,
@@ -57,12 +83,14 @@ outcome hdf5_output::create(const std::string& path, MPI_Comm comm, std::int64_t
   hdf5_handle links(H5Pcreate(H5P_LINK_CREATE), H5Pclose);
   H5Pset_create_intermediate_group(links.get(), 1);  // "/group/name" makes its group
   for (const output_dataset& d : datasets) {
-    hdf5_handle dataset(H5Dcreate2(output.file_.get(), d.name.c_str(), H5T_IEEE_F64LE,
+    hdf5_handle file_type = file_type_of(d.type);
+    hdf5_handle dataset(H5Dcreate2(output.file_.get(), d.name.c_str(), file_type.get(),
                                    space.get(), links.get(), creation.get(), H5P_DEFAULT),
                         H5Dclose);
     if (!dataset.valid() || write_text_attribute(dataset.get(), "units", d.units) < 0)
       return outcome::failure("cannot create dataset " + d.name + " in " + path);
     output.datasets_.push_back(std::move(dataset));
+    output.memory_types_.push_back(memory_type_of(d.type));
   }
   // Independent transfers: the storage is allocated at creation, so a write of raw data
   // is a plain write of this rank's rows, with no communication. A rank whose write fails
@@ -74,12 +102,12 @@ outcome hdf5_output::create(const std::string& path, MPI_Comm comm, std::int64_t
 }
 
 outcome hdf5_output::write(std::size_t index, std::int64_t first, std::int64_t count,
-                           const double* values) {
+                           const void* values) {
   hdf5_handle file_space = file_rows(datasets_.at(index).get(), first, count);
   hdf5_handle memory_space = memory_rows(count);
   const double unused = 0.0;
-  if (H5Dwrite(datasets_[index].get(), H5T_NATIVE_DOUBLE, memory_space.get(), file_space.get(),
-               transfer_.get(), count > 0 ? values : &unused) < 0)
+  if (H5Dwrite(datasets_[index].get(), memory_types_[index].get(), memory_space.get(),
+               file_space.get(), transfer_.get(), count > 0 ? values : &unused) < 0)
     return outcome::failure("cannot write to " + path_);
   return outcome::success();
 }
@@ -144,6 +172,7 @@ outcome hdf5_output::close() {
   bool closed = true;
   for (hdf5_handle& d : datasets_) closed = d.reset() && closed;
   datasets_.clear();
+  memory_types_.clear();
   transfer_.reset();
   closed = file_.reset() && closed;
   if (!closed) return outcome::failure("cannot finish writing " + path_);

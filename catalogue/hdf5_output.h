@@ -7,27 +7,29 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/column_type.h"
 #include "catalogue/hdf5_handle.h"
 #include "catalogue/outcome.h"
 
-// A description of one float64 output dataset.
+// A description of one output dataset.
 struct output_dataset {
   std::string name;   // a path: groups on the way are created
   std::string units;  // its `units` attribute
+  column_type type = column_type::float64();
 };
 
-// An HDF5 file written through MPI-IO: one-dimensional float64 datasets of a fixed row
-// count, each with a `units` attribute, and attributes of the root. Every call is
-// collective over comm, with the same arguments on every rank except the rows each rank
-// writes; the rows themselves are written independently.
+// An HDF5 file written through MPI-IO: one-dimensional datasets of a fixed row count,
+// each with a `units` attribute, and attributes of the root. Every call is collective over
+// comm, with the same arguments on every rank except the rows each rank writes; the rows
+// themselves are written independently.
 class hdf5_output {
  public:
   static outcome create(const std::string& path, MPI_Comm comm, std::int64_t rows,
                         const std::vector<output_dataset>& datasets, hdf5_output& output);
 
-  // Rows [first, first + count) of dataset `index` from values; count may be 0. Each
-  // rank's outcome is its own: the caller agrees on them.
-  outcome write(std::size_t index, std::int64_t first, std::int64_t count, const double* values);
+  // Rows [first, first + count) of dataset `index` from values in the dataset's type;
+  // count may be 0. Each rank's outcome is its own: the caller agrees on them.
+  outcome write(std::size_t index, std::int64_t first, std::int64_t count, const void* values);
 
   // Writes out what the file holds so far and, on rank 0, reserves the file system's
   // space for every dataset's rows, so that the writes of rows cannot run out of it: a
@@ -50,6 +52,7 @@ class hdf5_output {
   hdf5_handle file_;
   hdf5_handle transfer_;
   std::vector<hdf5_handle> datasets_;
+  std::vector<hdf5_handle> memory_types_;
 };
 
 #endif

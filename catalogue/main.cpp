@@ -21,6 +21,14 @@ void print_stdout(const std::string& text) {
   std::fflush(stdout);
 }
 
+// The summary, with the rows whose sky position was out of range when positions were asked.
+std::string with_positions(std::string line, const catalogue_options& options,
+                           const job_summary& summary) {
+  if (options.positions.empty() || line.empty()) return line;
+  line.pop_back();  // the line end
+  return line + ", " + std::to_string(summary.invalid_positions) + " invalid positions\n";
+}
+
 int run(int argc, char** argv) {
   MPI_Comm comm = MPI_COMM_WORLD;
   int rank = 0;
@@ -51,7 +59,9 @@ int run(int argc, char** argv) {
     if (!result.ok())
       report_failure(result);
     else if (!options.quiet)
-      print_stdout(summary_line(summary.rows, ranks, summary.seconds, summary.invalid_redshifts));
+      print_stdout(with_positions(
+          summary_line(summary.rows, ranks, summary.seconds, summary.invalid_redshifts),
+          options, summary));
   }
   return result.status;
 }
@@ -60,7 +70,9 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   start_exit_watcher();  // before MPI exists, so that the fork copies none of it
-  MPI_Init(&argc, &argv);
+  // Blocks are converted on threads of their own that make no MPI call.
+  int provided = 0;
+  MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
   const int status = run(argc, argv);
   MPI_Finalize();
   return status;

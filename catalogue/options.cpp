@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr int max_threads = 64;
+
 // Splits "a,b,c" into its items; empty items are kept so that they can be refused.
 std::vector<std::string> split_list(const std::string& text) {
   std::vector<std::string> items;
@@ -32,6 +34,37 @@ outcome parse_quantities(const std::string& text, std::vector<quantity>& out) {
       if (q == found->which) return outcome::usage("quantity '" + item + "' listed twice");
     out.push_back(found->which);
   }
+  return outcome::success();
+}
+
+// Column names "A,B,...": exactly `expected` of them (any number when 0), none empty, none
+// twice.
+outcome parse_column_names(const std::string& option, const std::string& text,
+                           std::size_t expected, const std::string& form,
+                           std::vector<std::string>& out) {
+  out = split_list(text);
+  if (expected != 0 && out.size() != expected)
+    return outcome::usage(option + ": expected " + std::to_string(expected) + " column names " +
+                          form + ", got " + std::to_string(out.size()));
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i].empty()) return outcome::usage(option + ": empty column name");
+    for (std::size_t j = 0; j < i; ++j)
+      if (out[i] == out[j])
+        return outcome::usage(option + ": column '" + out[i] + "' listed twice");
+  }
+  return outcome::success();
+}
+
+outcome parse_observer(const std::string& option, const std::string& text,
+                       std::vector<double>& out) {
+  const std::vector<std::string> items = split_list(text);
+  if (items.size() != 3)
+    return outcome::usage(option + ": expected three numbers X,Y,Z, got " +
+                          std::to_string(items.size()));
+  out.assign(3, 0.0);
+  for (std::size_t i = 0; i < 3; ++i)
+    if (!parse_finite_double(items[i].c_str(), out[i]))
+      return outcome::usage(option + ": not a finite number: '" + items[i] + "'");
   return outcome::success();
 }
 
@@ -72,7 +105,21 @@ std::map<std::string, value_handler> value_options(catalogue_options& o) {
          return outcome::success();
        }},
       {"--quantities", [&o](const std::string&, const char* v) {
+         o.quantities_given = true;
          return parse_quantities(v, o.quantities);
+       }},
+      {"--positions", [&o](const std::string& opt, const char* v) {
+         return parse_column_names(opt, v, 2, "RA,DEC", o.positions);
+       }},
+      {"--from-positions", [&o](const std::string& opt, const char* v) {
+         return parse_column_names(opt, v, 3, "X,Y,Z", o.from_positions);
+       }},
+      {"--observer", [&o](const std::string& opt, const char* v) {
+         return parse_observer(opt, v, o.observer);
+       }},
+      {"--copy-columns", [&o](const std::string& opt, const char* v) {
+         o.copy_columns_given = true;
+         return parse_column_names(opt, v, 0, "", o.copy_columns);
        }},
       {"--units", [&o](const std::string& opt, const char* v) {
          return parse_choice<bool>(opt, v, {{"Mpc", false}, {"Mpc/h", true}}, o.h_units);
@@ -107,6 +154,14 @@ std::map<std::string, value_handler> value_options(catalogue_options& o) {
              {{"a", growth_normalisation::early_scale_factor}, {"today", growth_normalisation::today}},
              o.normalisation);
        }},
+      {"--threads", [&o](const std::string& opt, const char* v) {
+         std::int64_t n = 0;
+         if (!parse_integer(v, 1, max_threads, n))
+           return outcome::usage(opt + ": expected a whole number from 1 to " +
+                                 std::to_string(max_threads) + ", not '" + v + "'");
+         o.threads = static_cast<int>(n);
+         return outcome::success();
+       }},
       {"--block-rows", [&o](const std::string& opt, const char* v) {
          if (!parse_integer(v, 1, max_block_rows, o.block_rows))
            return outcome::usage(opt + ": expected a whole number from 1 to " +
@@ -118,7 +173,7 @@ std::map<std::string, value_handler> value_options(catalogue_options& o) {
 
 std::map<std::string, bool*> flag_options(catalogue_options& o) {
   return {{"--overwrite", &o.overwrite}, {"--quiet", &o.quiet},
-          {"--help", &o.help},           {"--version", &o.version}};
+          {"--help", &o.help},           {"--version", &o.version}, {"--float32", &o.float32}};
 }
 
 // An empty name, or one whose last part is empty, "." or "..": the output would be a
@@ -135,6 +190,13 @@ outcome check_combination(const catalogue_options& o) {
     for (quantity q : o.quantities)
       if (q == quantity::growth_rate)
         return outcome::usage("growth_rate has no table form; use --method precise");
+  if (!o.positions.empty() && !o.from_positions.empty())
+    return outcome::usage("--positions and --from-positions go one way each; give one");
+  if (!o.from_positions.empty() && o.method == conversion_method::table)
+    return outcome::usage("--from-positions inverts the precise distances; use --method precise");
+  if (!o.positions.empty() && o.method == conversion_method::table)
+    return outcome::usage("--positions places rows at their precise distances; use --method "
+                          "precise");
   return outcome::success();
 }
 
@@ -193,6 +255,8 @@ outcome parse_options(int argc, const char* const* argv, catalogue_options& opti
   if (o.input.empty()) return outcome::usage("INPUT is an empty name");
   if (names_no_file(o.output))
     return outcome::usage("OUTPUT '" + o.output + "' names no file");
+  // Positions to redshifts write redshift, ra and dec, and only the quantities asked for.
+  if (!o.from_positions.empty() && !o.quantities_given) o.quantities.clear();
   const outcome combined = check_combination(o);
   if (!combined.ok()) return combined;
   options = o;
@@ -221,8 +285,10 @@ std::string usage_text() {
       "usage: mpiexec -n RANKS fentra-catalogue INPUT OUTPUT [options]\n"
       "\n"
       "Distances, growth factors and the expansion rate for the redshift column of an HDF5\n"
-      "or FITS catalogue, written as a new HDF5 file: one float64 dataset per quantity at\n"
-      "the root, one row per input row in input order, each with a 'units' attribute.\n"
+      "or FITS catalogue, written as a new file: HDF5 (one dataset per column at the root,\n"
+      "each with a 'units' attribute) or, when OUTPUT ends in .fits or .fit, a FITS binary\n"
+      "table (TUNIT per column, the model in header keywords); one row per input row in\n"
+      "input order, float64 unless --float32.\n"
       "\n"
       "  --column NAME        HDF5 dataset path (e.g. /lightcone/z) or FITS column name\n"
       "                       (default: z); one-dimensional float64 or float32\n"
@@ -243,7 +309,26 @@ std::string usage_text() {
       "                       column); growth_rate needs precise (default: precise)\n"
       "  --growth-normalisation a|today\n"
       "                       D -> a early on, or D(0) = 1 (default: a)\n"
+      "  --positions RA,DEC   also write x, y, z: comoving Cartesian positions in the\n"
+      "                       distance units (equatorial frame; x = chi cos(dec) cos(ra),\n"
+      "                       y = chi cos(dec) sin(ra), z = chi sin(dec)) from the named\n"
+      "                       columns in degrees; RA outside [0, 360] or Dec outside\n"
+      "                       [-90, 90] give NaN positions and are counted; precise only\n"
+      "  --observer X,Y,Z     the observer's position (default: 0,0,0)\n"
+      "  --from-positions X,Y,Z\n"
+      "                       light cones: write redshift, ra, dec (degrees) of the\n"
+      "                       positions in the named columns, seen from --observer, and the\n"
+      "                       --quantities of that redshift (default: none); precise only\n"
+      "  --copy-columns A,B   input columns carried unchanged into the output, in their\n"
+      "                       types (numbers, fixed strings); FITS output carries every\n"
+      "                       such column whose name (any case) no computed column takes\n"
+      "                       unless told which\n"
+      "  --float32            float32 outputs: half the bytes; distances keep about 7\n"
+      "                       significant digits (each value the float64 one rounded)\n"
       "  --block-rows N       rows each rank converts per step (default: 1048576)\n"
+      "  --threads N          threads converting each rank's blocks while it reads and\n"
+      "                       writes (default: the processors free per rank on its host,\n"
+      "                       less one, from 1 to 4)\n"
       "  --overwrite          replace an existing OUTPUT (only once the new one is complete)\n"
       "  --quiet              no progress and no summary\n"
       "  --help, --version\n"

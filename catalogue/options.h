@@ -33,6 +33,15 @@ struct catalogue_options {
   conversion_method method = conversion_method::precise;
   growth_normalisation normalisation = growth_normalisation::early_scale_factor;
   std::int64_t block_rows = default_block_rows;
+  bool quantities_given = false;
+  // Survey and simulation columns (empty: not asked for).
+  std::vector<std::string> positions;       // RA, DEC in degrees -> x, y, z
+  std::vector<std::string> from_positions;  // X, Y, Z -> redshift, ra, dec
+  std::vector<double> observer = {0.0, 0.0, 0.0};
+  std::vector<std::string> copy_columns;
+  bool copy_columns_given = false;
+  bool float32 = false;
+  int threads = 0;  // conversion threads per rank; 0: chosen from the processors free
   bool overwrite = false;
   bool quiet = false;
   bool help = false;

@@ -5,9 +5,10 @@
 # traffic stays between them. The MPI launcher starts the ranks through a script that enters
 # a namespace instead of logging in with ssh (scripts/multihost-launcher.sh).
 #
-# For the example and the transfer, sum and cosmology test binaries: one run on a single
-# host (6 ranks, TCP only) and one run over the three hosts (2 ranks each); both must pass
-# and give the same results. Every run is bounded in time; namespaces, bridge and processes
+# For the example, the transfer, sum and cosmology test binaries and the catalogue tool
+# (on a catalogue in a folder every host sees): one run on a single host (6 ranks, TCP
+# only) and one run over the three hosts (2 ranks each); both must pass and give the same
+# results (for the tool: the same bits in every output dataset). Every run is bounded in time; namespaces, bridge and processes
 # are removed on any exit. Needs root (ip netns).
 #
 # usage: scripts/test-multihost.sh [BUILD_DIR]
@@ -33,6 +34,7 @@ kill_grace=10             # seconds between the TERM and the KILL of a run out o
 cleanup_polls=50          # tenths of a second to wait for killed processes to go
 ranks_per_host=2
 example_redshifts=20000
+catalogue_rows=50000
 tag=fmh$$                 # names of this run's namespaces and links
 bridge=${tag}br
 iface=fentra0             # each host's interface on the bridge
@@ -154,12 +156,41 @@ spread_over_hosts() {  # spread_over_hosts OUTPUT
 }
 
 # What must agree between the runs: for a test binary its summary, for the example the
-# table of values (timings differ).
+# table of values (timings differ), for the tool the digests of its output's datasets.
 results_of() {  # results_of KIND OUTPUT
   case $1 in
     test) grep -E '^\[  (PASSED|FAILED)  \]|^(PASSED|FAILED) on ' "$2" ;;
     example) sed -n '/^z /,$p' "$2" ;;
+    tool) grep '^dataset ' "$2" ;;
   esac
+}
+
+# The tool's catalogue and output, in the folder every host sees.
+catalogue_input=$work/catalogue.h5
+catalogue_output=$work/catalogue_out.h5
+/usr/bin/python3 - "$catalogue_input" "$catalogue_rows" <<'PYTHON'
+import sys
+import h5py
+import numpy as np
+rows = int(sys.argv[2])
+rng = np.random.default_rng(7)
+with h5py.File(sys.argv[1], "w") as f:
+    f["z"] = rng.uniform(0.0, 3.0, rows)
+    f["ra"] = rng.uniform(0.0, 360.0, rows)
+    f["dec"] = np.degrees(np.arcsin(rng.uniform(-1.0, 1.0, rows)))
+    f["id"] = np.arange(rows, dtype=np.int64)
+PYTHON
+
+# Appends "dataset NAME SHA256" for every dataset of the tool's output to a run's log.
+digest_output() {  # digest_output LOG
+  /usr/bin/python3 - "$catalogue_output" >>"$1" <<'PYTHON'
+import hashlib
+import sys
+import h5py
+with h5py.File(sys.argv[1], "r") as f:
+    for name in sorted(f):
+        print("dataset", name, hashlib.sha256(f[name][...].tobytes()).hexdigest())
+PYTHON
 }
 
 failures=0
@@ -172,10 +203,12 @@ check() {  # check KIND LABEL PROGRAM [ARGS...]
   if [ "$status" -ne 0 ]; then
     echo "FAIL: $label on one host (status $status)"; tail -20 "$single"; failures=$((failures + 1)); return
   fi
+  [ "$kind" = tool ] && digest_output "$single"
   mpirun_on multi "$multi" "$@" && status=0 || status=$?
   if [ "$status" -ne 0 ]; then
     echo "FAIL: $label over ${#hosts[@]} hosts (status $status)"; tail -20 "$multi"; failures=$((failures + 1)); return
   fi
+  [ "$kind" = tool ] && digest_output "$multi"
   end=$(date +%s)
   if [ -z "$(results_of "$kind" "$single")" ]; then
     echo "FAIL: $label gave no results"; tail -20 "$single"; failures=$((failures + 1))
@@ -198,5 +231,7 @@ for test in array/test_transfers array/test_sums attribute/test_attribute_sums \
             cosmology/test_growth cosmology/test_named_entry_points; do
   check test "$(basename "$test")" "$build/tests/$test"
 done
+check tool fentra_catalogue "$build/catalogue/fentra-catalogue" "$catalogue_input" \
+  "$catalogue_output" --overwrite --quiet --positions ra,dec --copy-columns id --block-rows 3000
 echo "multi-host: $failures failure(s) in $(( $(date +%s) - script_start )) s"
 [ "$failures" -eq 0 ]

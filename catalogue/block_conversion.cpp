@@ -1,0 +1,219 @@
+#include "catalogue/block_conversion.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "catalogue/sky_positions.h"
+#include "cosmology/precise_arrays.h"
+#include "cosmology/precise_model.h"
+
+namespace {
+
+// Rows of one pass of the in-memory conversion: the line-of-sight distances of a slice
+// stay in cache while every distance quantity is formed from them.
+constexpr int slice_rows = 8192;
+
+// Rows of one library attribute, for the quantities that need attributes: work arrays this
+// small are reused from the heap and stay in cache.
+constexpr int attribute_slice_rows = 1 << 16;
+
+constexpr const char* sky_names[2] = {"ra", "dec"};
+constexpr const char* cartesian_names[3] = {"x", "y", "z"};
+
+std::string distance_units(bool h_units) { return h_units ? "Mpc/h" : "Mpc"; }
+
+}  // namespace
+
+block_conversion::block_conversion(const catalogue_options& options,
+                                   quantity_converter& converter, int parts)
+    : options_(options), converter_(converter),
+      fused_(converter.model(), options.h_units),
+      positions_out_(!options.positions.empty()), positions_in_(!options.from_positions.empty()),
+      parts_(std::max(parts, 1)) {
+  build_tables();
+}
+
+// The library builds some tables of a model on first use; they are built here, on one
+// thread, before the conversion threads share them.
+void block_conversion::build_tables() const {
+  const cosmology& model = converter_.model();
+  if (!precise_model::of(model.omega_matter, model.omega_lambda)->supported()) return;
+  const double z = 0.5;
+  double value = 0.0;
+  for (quantity q : options_.quantities)
+    if (converter_.converts_rows(q)) converter_.convert_rows(q, &z, 1, &value);
+  if (positions_in_) precise_redshifts(model, &z, &value, 1, options_.h_units ? 1 : 0);
+}
+
+std::vector<output_column> computed_output_columns(const catalogue_options& options) {
+  const column_type type = options.float32 ? column_type::float32() : column_type::float64();
+  std::vector<output_column> columns;
+  if (!options.from_positions.empty()) {
+    columns.push_back({"redshift", "1", type});
+    for (const char* name : sky_names) columns.push_back({name, "deg", type});
+  }
+  for (quantity q : options.quantities)
+    columns.push_back({name_of(q), units_of(q, options.h_units), type});
+  if (!options.positions.empty())
+    for (const char* name : cartesian_names)
+      columns.push_back({name, distance_units(options.h_units), type});
+  return columns;
+}
+
+std::vector<output_column> block_conversion::computed_columns() const {
+  return computed_output_columns(options_);
+}
+
+void block_conversion::size_buffers(block_buffers& b, std::size_t rows) const {
+  b.redshifts.resize(rows);
+  if (positions_in_ || positions_out_) {
+    for (std::vector<double>& v : b.sky) v.resize(rows);
+    for (std::vector<double>& v : b.cartesian) v.resize(rows);
+  }
+  b.values.assign(options_.quantities.size(), std::vector<double>(rows));
+  b.narrow.assign(options_.float32 ? computed_columns().size() : 0, std::vector<float>(rows));
+  b.parts.resize(static_cast<std::size_t>(parts_));
+}
+
+std::vector<const double*> block_conversion::computed_doubles(const block_buffers& b) const {
+  std::vector<const double*> columns;
+  if (positions_in_) {
+    columns.push_back(b.redshifts.data());
+    for (const std::vector<double>& v : b.sky) columns.push_back(v.data());
+  }
+  for (const std::vector<double>& v : b.values) columns.push_back(v.data());
+  if (positions_out_)
+    for (const std::vector<double>& v : b.cartesian) columns.push_back(v.data());
+  return columns;
+}
+
+std::vector<const void*> block_conversion::computed_values(const block_buffers& b) const {
+  std::vector<const void*> columns;
+  if (options_.float32) {
+    for (const std::vector<float>& v : b.narrow) columns.push_back(v.data());
+  } else {
+    for (const double* v : computed_doubles(b)) columns.push_back(v);
+  }
+  return columns;
+}
+
+void block_conversion::narrow_column(block_buffers& b, std::size_t column, const double* values,
+                                     int first, int end) const {
+  if (!options_.float32) return;
+  float* out = b.narrow[column].data();
+  for (int i = first; i < end; ++i) out[i] = static_cast<float>(values[i]);
+}
+
+row_span block_conversion::part_of(const block_buffers& b, int part, int parts) {
+  // Whole slices per part, so that a part's rows take the same passes whatever the split.
+  const int slices = (b.count() + slice_rows - 1) / slice_rows;
+  const int first_slice = static_cast<int>(static_cast<long long>(slices) * part / parts);
+  const int end_slice = static_cast<int>(static_cast<long long>(slices) * (part + 1) / parts);
+  return {std::min(first_slice * slice_rows, b.count()),
+          std::min(end_slice * slice_rows, b.count())};
+}
+
+void block_conversion::convert_in_memory(block_buffers& b, int part, int parts) const {
+  const row_span rows = part_of(b, part, parts);
+  const std::size_t n = static_cast<std::size_t>(rows.end - rows.first);
+  block_buffers::part_findings& found = b.parts[static_cast<std::size_t>(part)];
+  found.invalid_rows.clear();
+  found.invalid_positions = 0;
+  if (positions_in_) {
+    // The distance from the observer lands in redshifts, then turns into the redshift.
+    double* z = b.redshifts.data() + rows.first;
+    cartesian_to_sky(b.cartesian[0].data() + rows.first, b.cartesian[1].data() + rows.first,
+                     b.cartesian[2].data() + rows.first, options_.observer.data(), z,
+                     b.sky[0].data() + rows.first, b.sky[1].data() + rows.first, n);
+    precise_redshifts(converter_.model(), z, z, n, options_.h_units ? 1 : 0);
+  }
+  for (int i = rows.first; i < rows.end; ++i)
+    if (!valid_redshift(b.redshifts[i])) found.invalid_rows.push_back(i);
+  for (int first = rows.first; first < rows.end; first += slice_rows)
+    convert_slice(b, first, std::min(slice_rows, rows.end - first), found);
+  for (std::size_t q = 0; q < options_.quantities.size(); ++q)
+    if (converter_.converts_rows(options_.quantities[q]))
+      finish_quantity(b, q, found.invalid_rows, rows);
+  if (positions_in_)
+    for (std::size_t c = 0; c < 3; ++c)
+      narrow_column(b, c, c == 0 ? b.redshifts.data() : b.sky[c - 1].data(), rows.first,
+                    rows.end);
+  if (positions_out_) {
+    const std::size_t first_column = computed_columns().size() - 3;
+    for (std::size_t c = 0; c < 3; ++c)
+      narrow_column(b, first_column + c, b.cartesian[c].data(), rows.first, rows.end);
+  }
+}
+
+void block_conversion::merge_parts(block_buffers& b) const {
+  b.invalid_rows.clear();
+  b.invalid_positions = 0;
+  for (const block_buffers::part_findings& found : b.parts) {
+    b.invalid_rows.insert(b.invalid_rows.end(), found.invalid_rows.begin(),
+                          found.invalid_rows.end());
+    b.invalid_positions += found.invalid_positions;
+  }
+}
+
+// The in-memory quantities and the positions of rows [first, first + count).
+void block_conversion::convert_slice(block_buffers& b, int first, int count,
+                                     block_buffers::part_findings& found) const {
+  const double* z = b.redshifts.data() + first;
+  const std::size_t n = static_cast<std::size_t>(count);
+  double chi[slice_rows];
+  double comoving[slice_rows];
+  bool chi_known = false;
+  auto line_of_sight = [&] {
+    if (!chi_known) fused_.line_of_sight(z, chi, n);
+    chi_known = true;
+  };
+  for (std::size_t q = 0; q < options_.quantities.size(); ++q) {
+    const quantity which = options_.quantities[q];
+    if (!converter_.converts_rows(which)) continue;
+    double* out = b.values[q].data() + first;
+    if (is_distance(which) && fused_.available()) {
+      line_of_sight();
+      fused_.distance(distance_type_of(which), z, chi, out, n);
+    } else {
+      converter_.convert_rows(which, z, n, out);
+    }
+  }
+  if (!positions_out_) return;
+  if (fused_.available()) {
+    line_of_sight();
+    fused_.distance(0, z, chi, comoving, n);
+  } else {
+    converter_.convert_rows(quantity::comoving, z, n, comoving);
+  }
+  found.invalid_positions += sky_to_cartesian(
+      comoving, b.sky[0].data() + first, b.sky[1].data() + first, options_.observer.data(),
+      b.cartesian[0].data() + first, b.cartesian[1].data() + first,
+      b.cartesian[2].data() + first, n);
+  // A row without a redshift has no position either.
+  for (int i = 0; i < count; ++i)
+    if (!valid_redshift(z[i]))
+      b.cartesian[0][first + i] = b.cartesian[1][first + i] = b.cartesian[2][first + i] = NAN;
+}
+
+void block_conversion::finish_quantity(block_buffers& b, std::size_t q,
+                                       const std::vector<int>& invalid_rows,
+                                       row_span rows) const {
+  std::vector<double>& values = b.values[q];
+  for (const int row : invalid_rows) values[row] = NAN;
+  narrow_column(b, (positions_in_ ? 3 : 0) + q, values.data(), rows.first, rows.end);
+}
+
+void block_conversion::convert_through_attributes(block_buffers& b) {
+  std::vector<std::size_t> sliced;
+  for (std::size_t q = 0; q < options_.quantities.size(); ++q)
+    if (!converter_.converts_rows(options_.quantities[q])) sliced.push_back(q);
+  const int count = b.count();
+  for (int first = 0; !sliced.empty() && first < count; first += attribute_slice_rows) {
+    const int rows = std::min(attribute_slice_rows, count - first);
+    Attribute slice = converter_.block_of(b.redshifts.data() + first, rows);
+    for (const std::size_t q : sliced)
+      converter_.convert(options_.quantities[q], slice, b.redshifts.data() + first, rows,
+                         b.values[q].data() + first);
+  }
+  for (const std::size_t q : sliced) finish_quantity(b, q, b.invalid_rows, {0, count});
+}

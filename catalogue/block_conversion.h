@@ -1,0 +1,66 @@
+#ifndef FENTRA_CATALOGUE_BLOCK_CONVERSION_H
+#define FENTRA_CATALOGUE_BLOCK_CONVERSION_H
+
+#include <vector>
+
+#include "catalogue/block_buffers.h"
+#include "catalogue/column_type.h"
+#include "catalogue/fused_distances.h"
+#include "catalogue/options.h"
+#include "catalogue/quantities.h"
+
+// The computed output columns of a run, in output order: redshift, ra, dec for positions
+// in; then the quantities; then x, y, z for positions out.
+std::vector<output_column> computed_output_columns(const catalogue_options& options);
+
+// Rows [first, end) of a block.
+struct row_span {
+  int first;
+  int end;
+};
+
+// The conversion of one block, in two steps: convert_in_memory computes every column that
+// comes from plain memory (it makes no MPI call, so it runs on threads of its own while
+// the block before is written, each thread on its own part of the rows), then
+// convert_through_attributes the quantities that need the library's attributes (on the
+// thread that makes the MPI calls).
+class block_conversion {
+ public:
+  // parts: how many threads share a block's in-memory conversion.
+  block_conversion(const catalogue_options& options, quantity_converter& converter, int parts);
+
+  int parts() const { return parts_; }
+
+  std::vector<output_column> computed_columns() const;  // computed_output_columns
+
+  // Sizes the buffers of a block for up to `rows` rows.
+  void size_buffers(block_buffers& b, std::size_t rows) const;
+
+  // Part `part` of parts() of the in-memory conversion; then merge_parts once all are done.
+  void convert_in_memory(block_buffers& b, int part, int parts) const;
+  void merge_parts(block_buffers& b) const;
+  void convert_through_attributes(block_buffers& b);
+
+  // The computed columns of a converted block in their output types, in output order.
+  std::vector<const void*> computed_values(const block_buffers& b) const;
+
+ private:
+  void build_tables() const;
+  static row_span part_of(const block_buffers& b, int part, int parts);
+  void convert_slice(block_buffers& b, int first, int count,
+                     block_buffers::part_findings& found) const;
+  void finish_quantity(block_buffers& b, std::size_t q, const std::vector<int>& invalid_rows,
+                       row_span rows) const;
+  void narrow_column(block_buffers& b, std::size_t column, const double* values, int first,
+                     int end) const;
+  std::vector<const double*> computed_doubles(const block_buffers& b) const;
+
+  const catalogue_options& options_;
+  quantity_converter& converter_;
+  fused_distances fused_;
+  bool positions_out_;
+  bool positions_in_;
+  int parts_;
+};
+
+#endif

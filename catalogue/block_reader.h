@@ -1,0 +1,51 @@
+#ifndef FENTRA_CATALOGUE_BLOCK_READER_H
+#define FENTRA_CATALOGUE_BLOCK_READER_H
+
+#include <mpi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/block_buffers.h"
+#include "catalogue/column_source.h"
+#include "catalogue/copied_column.h"
+#include "catalogue/options.h"
+
+// Opens a float column of the input by name (HDF5 dataset path or FITS column name).
+// Collective.
+outcome open_input_column(const catalogue_options& options, const std::string& name,
+                          MPI_Comm comm, std::unique_ptr<column_source>& column);
+
+// The input columns of a run: the redshifts, or the positions they come from, and the sky
+// positions; read block by block into a block's buffers. Collective.
+class block_reader {
+ public:
+  static outcome open(const catalogue_options& options, MPI_Comm comm, block_reader& reader);
+
+  // Rows of the input; the same in every column read.
+  std::int64_t rows() const { return rows_; }
+
+  // The column whose valid range the table method needs (the redshifts).
+  column_source& redshift_column() { return *redshifts_; }
+
+  // Columns carried into the output as they are, read with the others into b.copied.
+  void carry(std::vector<std::unique_ptr<copied_column>> columns) { copied_ = std::move(columns); }
+  const std::vector<std::unique_ptr<copied_column>>& carried() const { return copied_; }
+
+  // Sizes b.copied for up to `rows` rows.
+  void size_buffers(block_buffers& b, std::size_t rows) const;
+
+  // Rows b.rows of every input column into b.
+  outcome read(block_buffers& b);
+
+ private:
+  MPI_Comm comm_ = MPI_COMM_NULL;
+  std::int64_t rows_ = 0;
+  std::unique_ptr<column_source> redshifts_;
+  std::vector<std::unique_ptr<column_source>> sky_;        // RA, Dec
+  std::vector<std::unique_ptr<column_source>> cartesian_;  // x, y, z
+  std::vector<std::unique_ptr<copied_column>> copied_;
+};
+
+#endif

@@ -1,0 +1,36 @@
+#ifndef FENTRA_CATALOGUE_TABLE_OUTPUT_H
+#define FENTRA_CATALOGUE_TABLE_OUTPUT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalogue/outcome.h"
+
+// An output file of columns with a fixed row count, written collectively: every call is
+// made by every rank of the writer's communicator, with the same arguments except the rows
+// each rank writes.
+class table_output {
+ public:
+  virtual ~table_output() = default;
+
+  // Reserves the file system's space for every row before any is written, where the
+  // format and the file system allow; the same outcome on every rank.
+  virtual outcome reserve_rows() = 0;
+
+  // Rows [first, first + count) of every column, from columns[c] in the column's memory
+  // type (count may be 0).
+  virtual outcome write_block(std::int64_t first, std::int64_t count,
+                              const std::vector<const void*>& columns) = 0;
+
+  // What the output records of the run that made it (HDF5 root attributes, FITS header
+  // keywords).
+  virtual outcome describe(const std::string& name, double value) = 0;
+  virtual outcome describe(const std::string& name, std::int64_t value) = 0;
+  virtual outcome describe(const std::string& name, const std::string& value) = 0;
+
+  // Finishes the file; nothing may be written after.
+  virtual outcome close() = 0;
+};
+
+#endif
