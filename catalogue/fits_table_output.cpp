@@ -212,6 +212,14 @@ outcome fits_table_output::describe(const std::string& name, const std::string& 
   return outcome::success();
 }
 
+outcome fits_table_output::describe(const std::string& name, const std::vector<double>& values) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const outcome described = describe(name + std::to_string(i + 1), values[i]);
+    if (!described.ok()) return described;
+  }
+  return outcome::success();
+}
+
 std::string fits_table_output::header_without_end() const {
   std::string h = primary_header();
   h += card("XTENSION= 'BINTABLE'           / binary table extension");
