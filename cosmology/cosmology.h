@@ -41,7 +41,8 @@ class cosmology {
   Attribute* redshift_to_distance(Attribute& z, int distance_type, int h_units);
 
   // Linear growth factor D(z), normalised to D = a for Omega_m = 1: a copy of the input
-  // attribute with its elements replaced by D. NaN and z = -1 give NaN.
+  // attribute with its elements replaced by D (doubles also for float input, which is
+  // widened). NaN and z = -1 give NaN.
   Attribute redshift_to_growth(Attribute& z);
 
   // The same on the attribute named `input` of a list (the first name in order when

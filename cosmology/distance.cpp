@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "cosmology/cosmology.h"
 #include "cosmology/distance_table.h"
+#include "cosmology/hubble_constant.h"
 #include "cosmology/split_like.h"
 #include "cosmology/table_arrays.h"
 #include "cosmology/unfilled_result.h"
@@ -30,6 +32,19 @@ enum class distance_form {
   hyperbolic_times_r,    // s X sinh(V/X) R
   unscaled               // V
 };
+
+// Arguments outside the listed values keep the results they have always given (the last
+// forms of select_form), with one line that says what those are.
+void report_replaced_arguments(int distance_type, int curvature_sign) {
+  const char* const comoving = "comoving distances in h^-1 Mpc returned";
+  if (distance_type < 0 || distance_type > 3)
+    fentra_report(std::string("WARNING in redshift_to_distance:distance type must be 0 to 3; ") +
+                  (curvature_sign == 0 ? "luminosity distances returned" : comoving));
+  else if (distance_type >= 2 && (curvature_sign < -1 || curvature_sign > 1))
+    fentra_report(
+        std::string("WARNING in redshift_to_distance:curvature_sign must be -1, 0 or 1; ") +
+        comoving);
+}
 
 distance_form select_form(int distance_type, int curvature_sign, double omega_k) {
   // Both curved forms tend to the flat one as Omega_k goes to 0.
@@ -220,7 +235,17 @@ struct distance_request {
   double host_max;
   double scale;
   int distance_type;
+  bool computes;  // false: the parameters give no distances, every result is NaN
 };
+
+// Checks the arguments and the parameters (each problem reported in one line); false when
+// the results are NaN.
+bool checked_arguments(const cosmology& model, int distance_type, int h_units) {
+  if (!usable_hubble_constant(model.h, h_units, "redshift_to_distance", "distances"))
+    return false;
+  report_replaced_arguments(distance_type, model.curvature_sign);
+  return true;
+}
 
 // Tabulates over the grid that covers the valid redshifts and converts in[0..n) to out.
 template <class Z>
@@ -230,6 +255,10 @@ void convert_redshifts(const distance_request& q, const Z* in, double* out, std:
   const double omega_k = (1.0 - q.model.omega_matter) - q.model.omega_lambda;
   const conversion c{table, table.at(1.0), q.scale,
                      300000.0 / (100.0 * std::sqrt(std::fabs(omega_k)))};
+  if (!q.computes) {
+    std::fill(out, out + n, nan_value);
+    return;
+  }
   convert_all(select_form(q.distance_type, q.model.curvature_sign, omega_k), in, out, n, c);
 }
 
@@ -261,7 +290,8 @@ void convert_by_transfers(const distance_request& q, Attribute& z, Attribute& re
 
 Attribute* cosmology::redshift_to_distance(Attribute& z, int distance_type, int h_units) {
   const double scale = h_units != 0 ? 1.0 : 1.0 / h;
-  const distance_request request{*this, min(z), max(z), scale, distance_type};
+  const bool computes = checked_arguments(*this, distance_type, h_units);
+  const distance_request request{*this, min(z), max(z), scale, distance_type, computes};
 
   Attribute* result = new Attribute(unfilled_result(attribute_size(z)));
   da<double>& out = boost::get<da<double>>(*result->data);
@@ -291,6 +321,7 @@ void table_distances(const cosmology& model, const double* z, double* out, std::
   // range for that case (every rank alike).
   const bool any_valid = bounds[0] <= -bounds[1];
   const distance_request q{model, any_valid ? bounds[0] : nan_value,
-                           any_valid ? -bounds[1] : nan_value, scale, distance_type};
+                           any_valid ? -bounds[1] : nan_value, scale, distance_type,
+                           checked_arguments(model, distance_type, h_units)};
   convert_redshifts(q, z, out, n);
 }

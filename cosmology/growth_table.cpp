@@ -34,15 +34,16 @@ namespace {
 // is kept inside the table whatever the redshift. Cloned per instruction set and chosen
 // at run time; vector division rounds exactly as the scalar one, so every clone gives the
 // same bits.
+template <class Z>
 __attribute__((target_clones("avx512f", "avx2", "default")))
-void look_up_all(const double* entries, const double* z, double* __restrict d, int n) {
+void look_up_all(const double* entries, const Z* z, double* __restrict d, int n) {
   constexpr int last = growth_table::last;
   constexpr double step = growth_table::step;
   const double nan_value = std::numeric_limits<double>::quiet_NaN();
   const double today = entries[last];
   const double before_time = entries[0];
   for (int j = 0; j < n; ++j) {
-    const double zj = z[j];
+    const double zj = static_cast<double>(z[j]);
     const double a = 1.0 / (1.0 + zj);
     const double p = a / step;
     // Truncation of p for -1 < p < last, kept inside [0, last - 1] for every p: NaN and
@@ -61,5 +62,9 @@ void look_up_all(const double* entries, const double* z, double* __restrict d, i
 }  // namespace
 
 void growth_table::at_redshifts(const double* z, double* d, int n) const {
+  look_up_all(entries_.data(), z, d, n);
+}
+
+void growth_table::at_redshifts(const float* z, double* d, int n) const {
   look_up_all(entries_.data(), z, d, n);
 }

@@ -22,6 +22,8 @@ class growth_table {
   // at_redshift of z[0..n) into d[0..n), which must not overlap z: the same values, by a
   // loop without branches that vectorises.
   void at_redshifts(const double* z, double* d, int n) const;
+  // The same for float redshifts, each widened to double first.
+  void at_redshifts(const float* z, double* d, int n) const;
 
  private:
   std::vector<double> entries_;

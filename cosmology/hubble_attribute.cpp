@@ -29,8 +29,7 @@ struct array_sum : boost::static_visitor<Attribute_Array> {
 // sums give.
 Attribute sum_attribute(Attribute_Array&& sum, const Attribute& first) {
   Attribute result;
-  delete result.context;  // the default one; nobody else refers to it
-  result.context = first.context;
+  point_to_context(result, first.context);  // the default one goes
   result.data = new Attribute_Array(std::move(sum));
   result.type = held_type(*result.data);
   return result;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cosmology/cosmology.h"
+#include "cosmology/hubble_constant.h"
 #include "cosmology/precise_arrays.h"
 #include "cosmology/precise_chunks.h"
 #include "cosmology/precise_constants.h"
@@ -72,7 +73,7 @@ void with_distance_conversion(const cosmology& c, int distance_type, int h_units
     precise_elements::report_nan(forward_name, "distance type must be 0 to 3", "distances");
   } else if (distance_type >= 2 && !known_sign) {
     precise_elements::report_nan(forward_name, "curvature_sign must be -1, 0 or 1", "distances");
-  } else {
+  } else if (usable_hubble_constant(c.h, h_units, forward_name, "distances")) {
     computes = supported_model(*model, forward_name, "distances") && readable;
   }
   const double factor = precise_hubble_length * (h_units != 0 ? 1.0 : 1.0 / c.h);
@@ -88,7 +89,8 @@ void with_distance_conversion(const cosmology& c, int distance_type, int h_units
 template <class Run>
 void with_redshift_conversion(const cosmology& c, int h_units, bool readable, Run run) {
   const std::shared_ptr<const background> model = background_of(c);
-  const bool computes = supported_model(*model, inverse_name, "redshifts") && readable;
+  const bool computes = usable_hubble_constant(c.h, h_units, inverse_name, "redshifts") &&
+                        supported_model(*model, inverse_name, "redshifts") && readable;
   // The inverse of the comoving distance needs no transverse form.
   const fentra::inverse_fits fits(model, transverse_form::flat);
   const double to_hubble_lengths = (h_units != 0 ? 1.0 : c.h) / precise_hubble_length;

@@ -12,9 +12,9 @@ inline Attribute unfilled_result(int n) {
   da<double> array;
   array.da_create(std::vector<int>(1, n), FENTRA_COMM, 0);
   Attribute result;
-  delete result.context;  // the default one; nobody else refers to it
-  result.context = new Context(std::vector<double>(1, 0.0), std::vector<double>(1, 1.0),
-                               std::vector<int>(1, n), nullptr);
+  // The default Context is the result's alone: it takes the grid in place.
+  *result.context = Context(std::vector<double>(1, 0.0), std::vector<double>(1, 1.0),
+                            std::vector<int>(1, n), nullptr);
   result.data = new Attribute_Array(std::move(array));
   result.type = TYPE_DOUBLE;
   return result;

@@ -1,5 +1,6 @@
 #include "host/attribute_arithmetic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -31,7 +32,8 @@ void apply_all(F f, const T* in, R* __restrict out, int n) {
 }
 
 // Applies f to every element this rank holds, into a new array shaped and distributed like
-// the operand.
+// the operand. The elements are computed before the result's window is created, so no rank
+// can reach them unset.
 template <class F>
 struct map_visitor : boost::static_visitor<Attribute_Array> {
   F f;
@@ -43,15 +45,17 @@ struct map_visitor : boost::static_visitor<Attribute_Array> {
     if constexpr (is_real_element<T>) {
       using R = real_result<T>;
       da<R> result;
-      result.da_create(a.da_dims, a.da_comm, 0);
-      apply_all(f, a.da_data, result.da_data, a.da_local_count());
+      const F function = f;
+      result.da_create_initialised(a.da_dims, a.da_comm, 0, [&](R* out, int count) {
+        apply_all(function, a.da_data, out, std::min(count, a.da_local_count()));
+      });
       return Attribute_Array(std::move(result));
     } else {
       report_unsupported(operation);
       da<double> result;
-      result.da_create(a.da_dims, a.da_comm, 0);
-      const int n = result.da_local_count();
-      for (int i = 0; i < n; ++i) result.da_data[i] = std::numeric_limits<double>::quiet_NaN();
+      result.da_create_initialised(a.da_dims, a.da_comm, 0, [](double* out, int count) {
+        std::fill_n(out, count, std::numeric_limits<double>::quiet_NaN());
+      });
       return Attribute_Array(std::move(result));
     }
   }
@@ -64,8 +68,7 @@ Attribute map_elements(const Attribute& a, const char* operation, F f) {
     fentra_report(std::string("ERROR in ") + operation + ":attribute holds no value");
     return result;
   }
-  delete result.context;  // made by the default constructor, referred to by nobody else
-  result.context = a.context;
+  point_to_context(result, a.context);  // the default one goes
   result.data = new Attribute_Array(boost::apply_visitor(map_visitor<F>(f, operation), *a.data));
   result.type = held_type(*result.data);
   return result;

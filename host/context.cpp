@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <numeric>
+#include <unordered_map>
 #include <utility>
 
 Context::Context() = default;
@@ -16,3 +17,35 @@ Context::Context(std::vector<double> lower, std::vector<double> upper,
                                      std::multiplies<int>())) {}
 
 std::vector<int> Context::get_n_grid_points() const { return n_grid_points; }
+
+namespace {
+
+// Holders per adopted Context. Never destroyed: attributes with static storage may let go
+// of their Contexts after the static objects of this library are gone.
+std::unordered_map<const Context*, long>& holders() {
+  static auto* const counts = new std::unordered_map<const Context*, long>();
+  return *counts;
+}
+
+}  // namespace
+
+Context* context_adopt(Context* fresh) {
+  if (fresh != nullptr) holders()[fresh] = 1;
+  return fresh;
+}
+
+Context* context_share(Context* context) {
+  const auto held = holders().find(context);
+  if (held != holders().end()) ++held->second;
+  return context;
+}
+
+void context_release(Context* context) {
+  const auto held = holders().find(context);
+  if (held == holders().end()) return;
+  if (--held->second > 0) return;
+  holders().erase(held);
+  delete context;
+}
+
+long contexts_adopted() { return static_cast<long>(holders().size()); }

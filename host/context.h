@@ -5,8 +5,8 @@
 
 class Data;
 
-// The grid on which the values of an attribute live. Attributes only point to a Context;
-// the library never releases one. Value semantics: copying copies the grid description.
+// The grid on which the values of an attribute live. Attributes only point to a Context.
+// Value semantics: copying copies the grid description.
 class Context {
  public:
   std::vector<double> lower_bounds;  // one per dimension
@@ -21,5 +21,20 @@ class Context {
 
   std::vector<int> get_n_grid_points() const;
 };
+
+// Shared ownership of the Contexts that attributes point to, kept beside the class (whose
+// members and layout are fixed): each attribute that points to an adopted Context holds
+// one reference, and the last one to let go releases it. A Context that was never adopted
+// (a List's own, one a caller keeps) is never released here: sharing and releasing it do
+// nothing. Not thread-safe, as nothing in the framework is.
+
+// Takes ownership of a Context made with new, with one holder; returns it.
+Context* context_adopt(Context* fresh);
+// One more holder of an adopted Context; returns it. Null and others are returned as they are.
+Context* context_share(Context* context);
+// One holder fewer; the last one releases the Context.
+void context_release(Context* context);
+// Adopted Contexts not yet released.
+long contexts_adopted();
 
 #endif

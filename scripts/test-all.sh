@@ -8,7 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-export ASAN_OPTIONS=detect_leaks=0  # the MPI stacks leak by design
+# LeakSanitizer on, with MPI and its libraries suppressed; hwloc's PCI discovery, which
+# MPI_Init loads and unloads again (leaving its leaks no module to be suppressed by), is off.
+export LSAN_OPTIONS=suppressions=$(pwd)/tests/support/lsan.supp:print_suppressions=0 HWLOC_COMPONENTS=-pci
 jobs=$(nproc)  # each MPI test claims as many processors as it has ranks
 
 # Every build runs every registered rank count, also with more ranks than cores: the test

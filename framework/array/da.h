@@ -3,6 +3,7 @@
 
 #include <mpi.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "framework/array/element_types.h"
@@ -43,6 +44,11 @@ class da {
   ~da();
 
   int da_create(std::vector<int> dims, MPI_Comm comm, int extra_slabs);           // returns -1
+  // As da_create, with init(storage, count) run on this rank's share of the elements
+  // (count of them, extra slabs not counted) before the window is created. Window creation
+  // is collective, so no rank can reach the new storage before its owner has set it.
+  template <class Init>
+  int da_create_initialised(std::vector<int> dims, MPI_Comm comm, int extra_slabs, Init init);
   int da_internal_create(std::vector<int> dims, MPI_Comm comm, int extra_slabs);  // returns -1
   void da_free();
 
@@ -83,8 +89,16 @@ class da {
 
  private:
   void da_set_up(MPI_Comm comm, int extra_slabs);
-  void da_allocate(int elements);
+  void da_allocate_memory(int elements);
+  void da_create_window(int elements);
   void da_copy_local_from(const da& source);
+  // The initialisation that copies source's local elements (as many as both hold).
+  static auto da_copy_of(const da& source) {
+    return [&source](T* storage, int count) {
+      const int n = std::min(count, source.da_local_count());
+      if (n > 0) std::copy_n(source.da_data, n, storage);
+    };
+  }
   int da_transfer(int first, int last, T* buffer, bool is_put, const char* operation) const;
   bool da_valid_block(const std::vector<int>& lower, const std::vector<int>& upper) const;
 };

@@ -3,6 +3,7 @@
 
 #include <mpi.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,20 +12,35 @@
 #include "framework/report.h"
 #include "host/context.h"
 #include "host/fentra_comm.h"
+#include "host/unstored_attributes.h"
+
+namespace attribute_context {
+
+// Makes `held` point to `other`, letting go of the Context it pointed to so far.
+inline void repoint(Context*& held, Context* other) {
+  Context* const previous = held;
+  held = context_share(other);
+  context_release(previous);
+}
+
+}  // namespace attribute_context
 
 // The framework's distributed value: a named, typed distributed array that points to the
 // grid Context it lives on. An attribute owns its array (never shared with another
-// attribute) but not its Context. Construction, copy, set_attribute and destruction of an
-// attribute that holds an array are collective over the array's communicator.
+// attribute); the Contexts its constructors make are shared by every attribute that points
+// to them and released by the last one (host/context.h), while a Context it is pointed at
+// otherwise (a List's own) stays its maker's. Construction, copy, set_attribute and
+// destruction of an attribute that holds an array are collective over the array's
+// communicator.
 class Attribute {
  public:
   Attribute_Array* data;      // owned; null while the attribute holds no value
   std::string name;
-  Context* context;           // not owned; shared between copies
+  Context* context;           // shared between copies (see above)
   Attribute_Data_Type type;   // tag of the held array
 
   // No value: null data, empty name, a new default Context, TYPE_NONE.
-  Attribute() : data(nullptr), context(new Context()), type(TYPE_NONE) {}
+  Attribute() : data(nullptr), context(context_adopt(new Context())), type(TYPE_NONE) {}
 
   // A one-dimensional attribute of n elements, all equal to value, on FENTRA_COMM. A
   // negative n is reported in one line and gives an attribute of no elements.
@@ -35,12 +51,13 @@ class Attribute {
   // attribute without a value gives one without a value, with no MPI call.
   Attribute(const Attribute& other)
       : data(other.data != nullptr ? new Attribute_Array(*other.data) : nullptr),
-        name(other.name), context(other.context), type(other.type) {}
+        name(other.name), context(context_share(other.context)), type(other.type) {}
 
-  // Takes over the other attribute's array; the other is left without a value.
+  // Takes over the other attribute's array; the other is left without a value, pointing to
+  // the same Context.
   Attribute(Attribute&& other) noexcept
       : data(std::exchange(other.data, nullptr)), name(std::move(other.name)),
-        context(other.context), type(std::exchange(other.type, TYPE_NONE)) {}
+        context(context_share(other.context)), type(std::exchange(other.type, TYPE_NONE)) {}
 
   // Deep copy, so that no two attributes ever own one array.
   Attribute& operator=(const Attribute& other) {
@@ -51,7 +68,7 @@ class Attribute {
       release_value();
     }
     name = other.name;
-    context = other.context;
+    attribute_context::repoint(context, other.context);
     type = other.type;
     return *this;
   }
@@ -62,12 +79,15 @@ class Attribute {
     std::swap(data, other.data);
     std::swap(type, other.type);
     name = std::move(other.name);
-    context = other.context;
+    attribute_context::repoint(context, other.context);
     return *this;
   }
 
-  // Releases the held array unless MPI is already finalized (then it makes no MPI call).
+  // Releases the held array unless MPI is already finalized (then it makes no MPI call),
+  // and lets go of the Context.
   ~Attribute() {
+    forget_unstored_attribute(this);
+    context_release(context);
     if (data == nullptr) return;
     int finalized = 0;
     MPI_Finalized(&finalized);
@@ -112,6 +132,11 @@ class Attribute {
   }
 };
 
+// Points the attribute to another Context (shared from now on), letting go of its own.
+inline void point_to_context(Attribute& a, Context* context) {
+  attribute_context::repoint(a.context, context);
+}
+
 template <class T>
 Attribute::Attribute(int n, T value) : data(nullptr), context(nullptr), type(find_type(value)) {
   if (n < 0) {
@@ -119,11 +144,15 @@ Attribute::Attribute(int n, T value) : data(nullptr), context(nullptr), type(fin
                   " is negative; the attribute holds no elements");
     n = 0;
   }
+  // Filled before its window is created, so that a put of another rank that has already
+  // returned from this constructor cannot be overwritten by this rank's fill.
   da<T> local;
-  local.da_create(std::vector<int>(1, n), FENTRA_COMM, 0);
-  local.da_fill(value);
-  context = new Context(std::vector<double>(1, 0.0), std::vector<double>(1, 1.0),
-                        std::vector<int>(1, n), nullptr);
+  local.da_create_initialised(std::vector<int>(1, n), FENTRA_COMM, 0,
+                              [&value](T* storage, int count) {
+                                std::fill_n(storage, count, value);
+                              });
+  context = context_adopt(new Context(std::vector<double>(1, 0.0), std::vector<double>(1, 1.0),
+                                      std::vector<int>(1, n), nullptr));
   // The filled array itself becomes the value: the same result as holding a copy of it,
   // without a second array and the collective window creations that copying costs.
   data = new Attribute_Array(std::move(local));

@@ -8,11 +8,10 @@ bool operands_hold_values(const Attribute& a, const Attribute* b) {
   return false;
 }
 
-// The result takes the first operand's Context; the one its default construction made is
-// referred to by nobody and is released.
+// The result shares the first operand's Context; the one its default construction made is
+// held by nobody else and goes.
 void adopt_context(Attribute& result, const Attribute& first) {
-  delete result.context;
-  result.context = first.context;
+  point_to_context(result, first.context);
 }
 
 }  // namespace

@@ -2,10 +2,11 @@
 
 #include "framework/attribute/data.h"
 #include "framework/attribute/list.h"
+#include "host/unstored_attributes.h"
 
 Attribute* Data::get_attribute_pointer(std::string name) {
   auto entry = attributes.find(name);
-  if (entry == attributes.end()) return new Attribute();
+  if (entry == attributes.end()) return new_unstored_attribute(*this);
   return &entry->second;
 }
 
@@ -28,7 +29,7 @@ int List::add_attribute(std::string name, Attribute& attribute) {
   if (list_adopts_grid(context, *attribute.context))
     context = *attribute.context;
   else
-    attribute.context = &context;
+    point_to_context(attribute, &context);
   attributes.insert(std::make_pair(name, Attribute(attribute)));
   return 0;
 }

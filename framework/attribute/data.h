@@ -16,7 +16,8 @@ class Data {
   virtual ~Data();
 
   // The attribute stored under name; for a missing name a new attribute without a value,
-  // not stored, which the caller owns. Local, no MPI call.
+  // not stored, that the caller owns and may delete; one still alive when this Data is
+  // destroyed is released then (host/unstored_attributes.h). Local, no MPI call.
   Attribute* get_attribute_pointer(std::string name);
 };
 

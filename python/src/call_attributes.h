@@ -2,17 +2,15 @@
 #define FENTRA_PYTHON_CALL_ATTRIBUTES_H
 
 #include <memory>
-#include <set>
 #include <utility>
 #include <vector>
 
 #include "framework/attribute/attribute.h"
 
 // The attributes one call makes. They are released when the call ends, in reverse order of
-// their making, so every rank makes the same collective releases in the same order. Then
-// the Contexts they point to are released, each once: no attribute releases its Context,
-// and nothing outside the call refers to these, so a long session does not grow by one
-// Context per call.
+// their making, so every rank makes the same collective releases in the same order; the
+// Contexts they point to go with the last attribute that points to each (host/context.h),
+// so a long session does not grow by one Context per call.
 class call_attributes {
  public:
   call_attributes() = default;
@@ -20,10 +18,7 @@ class call_attributes {
   call_attributes& operator=(const call_attributes&) = delete;
 
   ~call_attributes() {
-    std::set<Context*> contexts;
-    for (const auto& a : held_) contexts.insert(a->context);
     while (!held_.empty()) held_.pop_back();
-    for (Context* c : contexts) delete c;
   }
 
   Attribute& keep(Attribute a) {

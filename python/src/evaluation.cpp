@@ -38,9 +38,9 @@ Attribute unfilled_doubles(int n) {
   array.da_create(std::vector<int>(1, n), FENTRA_COMM, 0);
   advise_huge_pages(array.da_data, sizeof(double) * static_cast<std::size_t>(array.da_local_count()));
   Attribute a;
-  delete a.context;  // the default one, referred to by nobody
-  a.context = new Context(std::vector<double>(1, 0.0), std::vector<double>(1, 1.0),
-                          std::vector<int>(1, n), nullptr);
+  // The default Context is this attribute's alone: it takes the grid in place.
+  *a.context = Context(std::vector<double>(1, 0.0), std::vector<double>(1, 1.0),
+                       std::vector<int>(1, n), nullptr);
   a.data = new Attribute_Array(std::move(array));
   a.type = TYPE_DOUBLE;
   return a;

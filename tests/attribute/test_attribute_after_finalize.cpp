@@ -32,6 +32,10 @@ struct victim {
 
 }  // namespace
 
+// The arrays of attributes destroyed after MPI_Finalize are abandoned by design (nothing may
+// release them then), so LeakSanitizer, in a build that has it, does not check this program.
+extern "C" int __lsan_is_turned_off() { return 1; }
+
 int main(int argc, char** argv) {
   // Windows are still alive at MPI_Finalize here on purpose. UCX's registration cache
   // asserts on that at finalize (MPICH on UCX aborts), so it is switched off for this

@@ -8,6 +8,7 @@
 
 #include "framework/attribute/data.h"
 #include "framework/attribute/list.h"
+#include "host/unstored_attributes.h"
 #include "tests/support/attribute_io.h"
 #include "tests/support/messages.h"
 #include "tests/support/test_support.h"
@@ -119,32 +120,40 @@ TEST(ListAddAttribute, DuplicateNameKeepsTheFirstAttribute) {
   fentra_test::expect_nothing_left(before);
 }
 
+// A missing name gives a new attribute without a value each time, which the Data keeps and
+// releases with itself: the caller releases nothing, and nothing is left once the Data goes.
 TEST(DataGetAttributePointer, MissingNameGivesDistinctNewAttributesWithoutValue) {
-  List list;
-  Attribute a(3, 1.0);
-  list.add_attribute("present", a);
-  Data& data = list;
-  const mpi_counter::snapshot before;
-  stderr_capture err;
-  Attribute* p1 = data.get_attribute_pointer("absent");
-  Attribute* p2 = data.get_attribute_pointer("absent");
-  Attribute* p3 = data.get_attribute_pointer("Present");  // names are case-sensitive
-  for (Attribute* p : {p1, p2, p3}) {
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->data, nullptr);
-    EXPECT_EQ(p->type, TYPE_NONE);
-    EXPECT_TRUE(p->name.empty());
-    EXPECT_NE(p, &list.attributes.at("present"));
+  const long contexts_before = contexts_adopted();
+  {
+    List list;
+    Attribute a(3, 1.0);
+    list.add_attribute("present", a);
+    Data& data = list;
+    const mpi_counter::snapshot before;
+    stderr_capture err;
+    Attribute* p1 = data.get_attribute_pointer("absent");
+    Attribute* p2 = data.get_attribute_pointer("absent");
+    Attribute* p3 = data.get_attribute_pointer("Present");  // names are case-sensitive
+    for (Attribute* p : {p1, p2, p3}) {
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->data, nullptr);
+      EXPECT_EQ(p->type, TYPE_NONE);
+      EXPECT_TRUE(p->name.empty());
+      EXPECT_NE(p->context, nullptr);
+      EXPECT_NE(p, &list.attributes.at("present"));
+    }
+    EXPECT_NE(p1, p2);
+    EXPECT_EQ(list.attributes.size(), 1u);
+    EXPECT_EQ(list.attributes.count("absent"), 0u);
+    EXPECT_EQ(unstored_attributes_of(data), 3u);
+    EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(before.calls_made(), 0);
+    EXPECT_EQ(data.get_attribute_pointer("present"), &list.attributes.at("present"));
+    EXPECT_EQ(unstored_attributes_of(data), 3u) << "a stored name hands out the stored one";
+    delete p2;  // the caller owns what it was handed; the list releases the rest
+    EXPECT_EQ(unstored_attributes_of(data), 2u);
   }
-  EXPECT_NE(p1, p2);
-  EXPECT_EQ(list.attributes.size(), 1u);
-  EXPECT_EQ(list.attributes.count("absent"), 0u);
-  EXPECT_EQ(err.text(), "");
-  EXPECT_EQ(before.calls_made(), 0);
-  delete p1;
-  delete p2;
-  delete p3;
-  EXPECT_EQ(before.calls_made(), 0);
+  EXPECT_EQ(contexts_adopted(), contexts_before) << "Contexts left behind by the list";
 }
 
 // Which Context the list and the attribute end up with, for list and attribute grids of
@@ -179,7 +188,7 @@ TEST(ListAddAttribute, ContextDecision) {
                               std::vector<double>(c.attribute_grid.size(), 1.5), c.attribute_grid,
                               nullptr);
     Attribute a(4, 1.0);
-    a.context = &attribute_context;
+    point_to_context(a, &attribute_context);
 
     list.add_attribute("x", a);
     const Attribute* stored = list.get_attribute_pointer("x");
@@ -203,16 +212,27 @@ TEST(ListAddAttribute, ContextDecision) {
   }
 }
 
+// The attribute's own Context stays, unchanged, while another attribute points to it, and
+// goes with the last one.
 TEST(ListAddAttribute, ValueConstructedAttributeComesToShareTheListsContext) {
   List list;
   list.context = Context({0.0}, {1.0}, {2}, nullptr);
   Attribute a(9, 1.0);  // its own one-dimensional Context of 9 points
+  const Attribute keeper(a);
   Context* own = a.context;
+  const long adopted = contexts_adopted();
   list.add_attribute("y", a);
   EXPECT_EQ(a.context, &list.context);
   EXPECT_EQ(list.get_attribute_pointer("y")->context, &list.context);
   EXPECT_EQ(list.context.get_n_grid_points(), std::vector<int>{2});
+  EXPECT_EQ(keeper.context, own);
   EXPECT_EQ(own->get_n_grid_points(), std::vector<int>{9}) << "the old Context is left alone";
+  EXPECT_EQ(contexts_adopted(), adopted);
+
+  Attribute alone(5, 1.0);
+  list.add_attribute("z", alone);
+  EXPECT_EQ(alone.context, &list.context);
+  EXPECT_EQ(contexts_adopted(), adopted) << "a Context nothing points to any more is released";
 }
 
 TEST(List, DefaultListIsEmptyWithoutGridPoints) {

@@ -11,6 +11,7 @@
 #include "cosmology/cosmology.h"
 #include "framework/attribute/attribute_queries.h"
 #include "tests/support/attribute_io.h"
+#include "tests/support/messages.h"
 #include "tests/support/test_support.h"
 #include "tests/support/cosmology_models.h"
 
@@ -154,28 +155,47 @@ TEST(RedshiftToDistance, CurvatureSignWithoutCurvatureGivesFlatDistances) {
   }
 }
 
-TEST(RedshiftToDistance, UnlistedTypesAndSignsFollowTheTable) {
+// Unlisted types and signs keep the results of the table's last rows, with one line per
+// call on every rank that says which distances they are.
+TEST(RedshiftToDistance, UnlistedTypesAndSignsFollowTheTableWithOneLine) {
+  namespace messages = fentra_test::messages;
   // In Mpc (h_units 0), so that the unscaled rows are told apart from the scaled ones.
   enum expectation { scaled_times_r, unscaled };
   struct row {
     int type;
     int sign;
     expectation expected;
+    std::string message;
   };
-  const std::vector<row> rows = {{4, 0, scaled_times_r}, {-1, 0, scaled_times_r},
-                                 {2, 3, unscaled},       {3, -2, unscaled},
-                                 {5, +1, unscaled},      {-7, -1, unscaled}};
+  const int int_max = std::numeric_limits<int>::max();
+  const int int_min = std::numeric_limits<int>::min();
+  const std::vector<row> rows = {{4, 0, scaled_times_r, messages::unlisted_type_luminosity},
+                                 {-1, 0, scaled_times_r, messages::unlisted_type_luminosity},
+                                 {int_max, 0, scaled_times_r, messages::unlisted_type_luminosity},
+                                 {2, 3, unscaled, messages::unlisted_sign_comoving},
+                                 {2, -2, unscaled, messages::unlisted_sign_comoving},
+                                 {3, -2, unscaled, messages::unlisted_sign_comoving},
+                                 {3, int_min, unscaled, messages::unlisted_sign_comoving},
+                                 {5, +1, unscaled, messages::unlisted_type_comoving},
+                                 {-7, -1, unscaled, messages::unlisted_type_comoving},
+                                 {int_min, 2, unscaled, messages::unlisted_type_comoving}};
   const std::vector<double> z = {0.0, 0.4, 1.5};
   Attribute input = make_attribute(z);
   for (const double omega_lambda : {0.73, 0.8}) {  // flat, closed
     for (const row& r : rows) {
+      const std::string what = "type " + std::to_string(r.type) + " sign " +
+                               std::to_string(r.sign) + " Omega_L " + std::to_string(omega_lambda);
       cosmology c = cosmology_with(0.27, omega_lambda, r.sign);
+      fentra_test::stderr_capture comoving_messages;
       const std::vector<double> v = distances(c, input, 0, 1);
+      // Types 0 and 1 do not read the sign: nothing to report.
+      EXPECT_EQ(comoving_messages.text(), "") << what;
+      fentra_test::stderr_capture messages;
       const std::vector<double> d = distances(c, input, r.type, 0);
+      EXPECT_EQ(messages.lines(), std::vector<std::string>{r.message}) << what;
       for (std::size_t i = 0; i < z.size(); ++i) {
         const double expected = r.expected == unscaled ? v[i] : v[i] / c.h * (1.0 + z[i]);
-        EXPECT_DOUBLE_EQ(d[i], expected)
-            << "type " << r.type << " sign " << r.sign << " Omega_L " << omega_lambda;
+        EXPECT_DOUBLE_EQ(d[i], expected) << what;
       }
     }
   }

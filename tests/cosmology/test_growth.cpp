@@ -117,10 +117,30 @@ TEST(RedshiftToGrowth, ResultIsACopyOfTheInputWithGrowthFactors) {
   kept.expect_unchanged(input);
 }
 
-TEST(RedshiftToGrowth, FloatInputIsReportedAndReturnedUnchanged) {
+// Floats are widened and converted as doubles; the result holds doubles, with the input's
+// name and Context.
+TEST(RedshiftToGrowth, FloatInputIsConvertedToDoubles) {
   cosmology c;
-  const std::vector<float> z = {0.5f, 1.0f, 2.0f};
+  const std::vector<float> z = {0.0f, 0.5f, 1.0f, 2.0f};
   Attribute input = make_attribute(z, "zf");
+  fentra_test::stderr_capture messages;
+  Attribute d = c.redshift_to_growth(input);
+  EXPECT_EQ(messages.text(), "");
+  EXPECT_EQ(d.type, TYPE_DOUBLE);
+  EXPECT_EQ(d.name, "zf");
+  EXPECT_EQ(d.context, input.context);
+  const std::vector<double> got = read_all<double>(d);
+  EXPECT_EQ(got, growth(c, {0.0, 0.5, 1.0, 2.0}));
+  EXPECT_NEAR(got[2], 0.47344, 5e-6);
+  EXPECT_EQ(read_all<float>(input), z) << "input changed";
+}
+
+// Any other element type is not read as redshifts: both warnings on every rank that holds
+// elements, and the result equals the input.
+TEST(RedshiftToGrowth, IntInputIsReportedAndReturnedUnchanged) {
+  cosmology c;
+  const std::vector<int> z = {0, 1, 2};
+  Attribute input = make_attribute(z, "zi");
   const bool holds = owns_elements(input);
   fentra_test::stderr_capture messages;
   Attribute d = c.redshift_to_growth(input);
@@ -129,9 +149,9 @@ TEST(RedshiftToGrowth, FloatInputIsReportedAndReturnedUnchanged) {
                                        fentra_test::messages::not_set}
             : std::vector<std::string>{};
   EXPECT_EQ(messages.lines(), expected);
-  EXPECT_EQ(d.type, TYPE_FLOAT);
-  EXPECT_EQ(d.name, "zf");
-  EXPECT_EQ(read_all<float>(d), z);
+  EXPECT_EQ(d.type, TYPE_INT);
+  EXPECT_EQ(d.name, "zi");
+  EXPECT_EQ(read_all<int>(d), z);
 }
 
 TEST(RedshiftToGrowth, SingleElementOnManyRanks) {

@@ -254,4 +254,78 @@ TEST(LocalPaths, GrowthEqualsTheSpecifiedArithmeticOnEveryLayout) {
   fentra_test::expect_nothing_left(before, "after every growth call");
 }
 
+TEST(LocalPaths, FloatGrowthEqualsTheWidenedDoublesOnEveryLayout) {
+  cosmology c;
+  for (const layout_case& l : layouts()) {
+    const std::vector<double> wide = redshifts(2 * fentra_test::size() + 6, true);
+    std::vector<double> z;
+    for (double v : wide) z.push_back(static_cast<double>(static_cast<float>(v)));
+    run_layout<float>(l, static_cast<int>(z.size()), z, [&](Attribute& input) {
+      fentra_test::stderr_capture messages;
+      Attribute g = c.redshift_to_growth(input);
+      EXPECT_EQ(messages.text(), "") << l.name;
+      EXPECT_EQ(g.type, TYPE_DOUBLE) << l.name;
+      EXPECT_EQ(g.name, "z") << l.name;
+      EXPECT_EQ(g.context, input.context) << l.name;
+      expect_same_bits(fentra_test::read_all<double>(g), model_growth(c, z), l.name);
+    });
+  }
+}
+
+// ---- Inputs on part of the ranks ----
+
+// MPI_COMM_WORLD split into a lower and an upper half (one half on one rank); FENTRA_COMM
+// stays MPI_COMM_WORLD, and each half converts its own attribute.
+struct half_of_the_ranks {
+  MPI_Comm comm = MPI_COMM_NULL;
+  int half = 0;
+  half_of_the_ranks() : half(2 * fentra_test::rank() >= fentra_test::size() ? 1 : 0) {
+    MPI_Comm_split(MPI_COMM_WORLD, half, fentra_test::rank(), &comm);
+  }
+  ~half_of_the_ranks() { MPI_Comm_free(&comm); }
+  half_of_the_ranks(const half_of_the_ranks&) = delete;
+  half_of_the_ranks& operator=(const half_of_the_ranks&) = delete;
+};
+
+// Every element of an attribute on any communicator: each rank reads the whole of it
+// (reads only, after every rank's writes).
+template <class T>
+std::vector<T> read_whole(const Attribute& a, int n, MPI_Comm comm) {
+  MPI_Barrier(comm);
+  std::vector<T> all(n);
+  if (n > 0) a.get<T>(0, n - 1, all.data());
+  MPI_Barrier(comm);
+  return all;
+}
+
+// The ranges each rank converts are its own in the input's communicator: no element keeps
+// its redshift, whatever the rank's place in FENTRA_COMM.
+template <class T>
+void expect_growth_on_halves(int extra) {
+  cosmology c;
+  const half_of_the_ranks part;
+  int part_size = 0;
+  MPI_Comm_size(part.comm, &part_size);
+  const int n = 3 * part_size + 1;
+  std::vector<double> z = redshifts(n, true);
+  for (double& v : z) v = static_cast<double>(static_cast<T>(v + 0.25 * part.half));
+  const std::string what = std::string(sizeof(T) == 4 ? "float" : "double") + " input, half " +
+                           std::to_string(part.half) + (extra > 0 ? ", extra slabs" : "");
+  Attribute input = laid_out<T>(z, {n}, part.comm, extra);
+  fentra_test::stderr_capture messages;
+  Attribute g = c.redshift_to_growth(input);
+  EXPECT_EQ(messages.text(), "") << what;
+  EXPECT_EQ(g.type, TYPE_DOUBLE) << what;
+  expect_same_bits(read_whole<double>(g, n, part.comm), model_growth(c, z), what);
+}
+
+TEST(LocalPaths, GrowthOfAttributesOnHalvesOfTheRanks) {
+  const mpi_counter::snapshot before;
+  for (int extra : {0, 2}) {
+    expect_growth_on_halves<double>(extra);
+    expect_growth_on_halves<float>(extra);
+  }
+  fentra_test::expect_nothing_left(before, "after every growth call");
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include "tests/support/attribute_io.h"
 #include "tests/support/bits.h"
 #include "tests/support/cosmology_models.h"
+#include "tests/support/messages.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -218,6 +219,27 @@ TEST(PlainArrays, BadArgumentsGiveOneLineAndNaN) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "ERROR in redshift_to_growth_precise:normalisation must be 0 or 1; growth factors set "
             "to NaN\n");
+  for (double v : d) EXPECT_TRUE(std::isnan(v));
+}
+
+// The table form reports as its attribute form does, once per call: an unusable h with Mpc
+// gives NaN, an unlisted type keeps its result.
+TEST(PlainArrays, TableDistancesReportTheirArgumentsOnce) {
+  cosmology c = fentra_test::cosmology_with(0.3, 0.7, 0);
+  const double z[3] = {0.0, 0.5, 2.0};
+  double d[3] = {0.0, 0.0, 0.0};
+  double luminosity[3] = {0.0, 0.0, 0.0};
+  table_distances(c, z, luminosity, 3, 3, 1);
+  fentra_test::stderr_capture type_messages;
+  table_distances(c, z, d, 3, 4, 1);
+  EXPECT_EQ(type_messages.lines(),
+            std::vector<std::string>{fentra_test::messages::unlisted_type_luminosity});
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(d[i], luminosity[i]) << "element " << i;
+  c.h = 0.0;
+  fentra_test::stderr_capture h_messages;
+  table_distances(c, z, d, 3, 0, 0);
+  EXPECT_EQ(h_messages.lines(), std::vector<std::string>{fentra_test::messages::unusable_h(
+                                    "redshift_to_distance", "distances")});
   for (double v : d) EXPECT_TRUE(std::isnan(v));
 }
 

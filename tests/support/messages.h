@@ -40,6 +40,20 @@ inline const std::string not_set = "WARNING: attribute not set. Type mismatch";
 inline const std::string renamed = "WARNING: Name changed but this Attribute already had a name: ";
 inline const std::string name_taken = "WARNING: output name already in use, result not stored: ";
 
+// Arguments and parameters of the distance and growth operations.
+inline std::string unusable_h(const std::string& operation, const std::string& results) {
+  return "ERROR in " + operation + ":h must be finite and positive for distances in Mpc; " +
+         results + " set to NaN";
+}
+inline const std::string unlisted_type_luminosity =
+    "WARNING in redshift_to_distance:distance type must be 0 to 3; luminosity distances returned";
+inline const std::string unlisted_type_comoving =
+    "WARNING in redshift_to_distance:distance type must be 0 to 3; comoving distances in h^-1 "
+    "Mpc returned";
+inline const std::string unlisted_sign_comoving =
+    "WARNING in redshift_to_distance:curvature_sign must be -1, 0 or 1; comoving distances in "
+    "h^-1 Mpc returned";
+
 }  // namespace fentra_test::messages
 
 #endif

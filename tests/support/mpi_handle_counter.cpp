@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <unordered_map>
+#include <utility>
 
 namespace {
 long windows = 0;
@@ -21,6 +22,11 @@ struct blocks_at {
 std::unordered_map<void*, blocks_at>& memory_blocks() {
   static std::unordered_map<void*, blocks_at> blocks;
   return blocks;
+}
+
+std::function<void(const void*, long)>& window_observer() {
+  static std::function<void(const void*, long)> observer;
+  return observer;
 }
 
 int counted(int result) {
@@ -55,6 +61,9 @@ long live_memory_blocks() {
   return windowed;
 }
 long calls() { return call_count; }
+void observe_window_creation(std::function<void(const void* base, long bytes)> observer) {
+  window_observer() = std::move(observer);
+}
 }  // namespace mpi_counter
 
 extern "C" {
@@ -62,6 +71,7 @@ extern "C" {
 int MPI_Win_create(void* base, MPI_Aint size, int disp_unit, MPI_Info info, MPI_Comm comm,
                    MPI_Win* win) {
   ++windows;
+  if (window_observer()) window_observer()(base, static_cast<long>(size));
   const auto block = memory_blocks().find(base);
   if (block != memory_blocks().end() && block->second.windowed < block->second.live)
     ++block->second.windowed;

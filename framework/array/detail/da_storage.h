@@ -22,8 +22,7 @@ da<T>::da() {
 template <class T>
 da<T>::da(const da& source) {
   if (!source.da_dims.empty() && source.da_dims[0] != 0) {
-    da_create(source.da_dims, source.da_comm, 0);
-    da_copy_local_from(source);
+    da_create_initialised(source.da_dims, source.da_comm, 0, da_copy_of(source));
   } else {
     da_internal_create(source.da_dims, source.da_comm, 0);
   }
@@ -61,14 +60,11 @@ da<T>& da<T>::operator=(const da& source) {
     fentra_report("what am i doing?");
     return *this;
   }
-  if (da_total_size == 0) da_create(source.da_dims, source.da_comm, 0);
-  if (da_dims != source.da_dims) {
-    da_free();
-    da_create(source.da_dims, source.da_comm, 0);
-  }
-  if (da_comm != source.da_comm) {
-    da_free();
-    da_create(source.da_dims, source.da_comm, 0);
+  // A re-created array takes its elements before its window exists, as a copy does; after
+  // a re-creation the later tests find equal dimensions and communicator.
+  if (da_total_size == 0 || da_dims != source.da_dims || da_comm != source.da_comm) {
+    da_create_initialised(source.da_dims, source.da_comm, 0, da_copy_of(source));
+    return *this;
   }
   da_copy_local_from(source);
   return *this;
@@ -134,7 +130,7 @@ inline void report_mpi_failure(const char* call, int code) {
 }  // namespace da_memory
 
 template <class T>
-void da<T>::da_allocate(int elements) {
+void da<T>::da_allocate_memory(int elements) {
   const MPI_Aint bytes = static_cast<MPI_Aint>(elements) * da_element_size;
   const int allocated = MPI_Alloc_mem(bytes, MPI_INFO_NULL, &da_data);
   if (allocated != MPI_SUCCESS) {
@@ -142,6 +138,11 @@ void da<T>::da_allocate(int elements) {
     da_data = nullptr;
   }
   if (da_data != nullptr) da_memory::advise_huge_pages(da_data, static_cast<std::size_t>(bytes));
+}
+
+template <class T>
+void da<T>::da_create_window(int elements) {
+  const MPI_Aint bytes = static_cast<MPI_Aint>(elements) * da_element_size;
   const int created = MPI_Win_create(da_data, da_data != nullptr ? bytes : 0, da_element_size,
                                      MPI_INFO_NULL, da_comm, &da_win);
   if (created != MPI_SUCCESS) {
@@ -166,6 +167,13 @@ inline void da_accept_shape(const char* operation, std::vector<int>& dims, int& 
 
 template <class T>
 int da<T>::da_create(std::vector<int> dims, MPI_Comm comm, int extra_slabs) {
+  return da_create_initialised(std::move(dims), comm, extra_slabs, [](T*, int) {});
+}
+
+template <class T>
+template <class Init>
+int da<T>::da_create_initialised(std::vector<int> dims, MPI_Comm comm, int extra_slabs,
+                                 Init init) {
   // Release what is still live: the placeholder window of a default-constructed array, or
   // the window of an array of no elements. An array already released by da_free holds no
   // window and is not released twice.
@@ -179,7 +187,10 @@ int da<T>::da_create(std::vector<int> dims, MPI_Comm comm, int extra_slabs) {
   da_last_slab = new int[da_n_ranks];
   slab_distribution::fill_last_slab_table(da_dims[0], da_n_ranks, extra_slabs, da_last_slab);
   da_local_slabs = slab_distribution::local_slabs(da_dims[0], da_n_ranks, da_rank);
-  da_allocate(da_stored_count());
+  const int stored = da_stored_count();
+  da_allocate_memory(stored);
+  if (da_data != nullptr) init(da_data, da_local_count());
+  da_create_window(stored);
   return -1;
 }
 
@@ -193,7 +204,8 @@ int da<T>::da_internal_create(std::vector<int> dims, MPI_Comm comm, int extra_sl
   da_reserved = 0;
   da_last_slab = new int[da_n_ranks]();
   da_local_slabs = da_dims[0] / da_n_ranks;
-  da_allocate(1);
+  da_allocate_memory(1);
+  da_create_window(1);
   return -1;
 }
 
@@ -218,8 +230,7 @@ int da<T>::da_stored_count() const {
 
 template <class T>
 void da<T>::da_copy_local_from(const da& source) {
-  const int n = std::min(da_local_count(), source.da_local_count());
-  if (n > 0) std::copy_n(source.da_data, n, da_data);
+  da_copy_of(source)(da_data, da_local_count());
 }
 
 template <class T>

@@ -4,17 +4,18 @@
 
 namespace fentra_sum {
 
-template <class P>
-da<P> make_result_like(const std::vector<int>& dims, MPI_Comm comm) {
+// The result is laid out like the first operand; init sets this rank's elements before the
+// result's window is created, so no rank can reach them unset (da_create_initialised).
+template <class P, class Init>
+da<P> make_result_like(const std::vector<int>& dims, MPI_Comm comm, Init init) {
   da<P> result;
-  result.da_create(dims, comm, 0);
+  result.da_create_initialised(dims, comm, 0, init);
   return result;
 }
 
 template <class P>
-void set_local_zero(da<P>& result) {
-  const int n = result.da_local_count();
-  for (int i = 0; i < n; ++i) result.da_data[i] = P{};
+void set_zero(P* storage, int count) {
+  for (int i = 0; i < count; ++i) storage[i] = P{};
 }
 
 // Local index i names the same element in two arrays of one dimension list only when their
@@ -28,10 +29,16 @@ inline bool same_rank_order(MPI_Comm a, MPI_Comm b) {
 }
 
 template <class P>
-void report_not_defined(da<P>& result) {
-  set_local_zero(result);
+da<P> zeros_like(const std::vector<int>& dims, MPI_Comm comm) {
+  return make_result_like<P>(dims, comm, set_zero<P>);
+}
+
+template <class P>
+da<P> report_not_defined(const std::vector<int>& dims, MPI_Comm comm) {
+  da<P> result = zeros_like<P>(dims, comm);
   fentra_report("SUM NOT DEFINED FOR THESE TWO TYPES; Nothing done");
   fentra_report("If you typed z=x+y what you got is z=0");
+  return result;
 }
 
 }  // namespace fentra_sum
@@ -41,29 +48,30 @@ template <class U>
 da<typename promote_trait<T, U>::T_promote> da<T>::operator+(const da<U>& v) const {
   using P = typename promote_trait<T, U>::T_promote;
   using namespace fentra_sum;
-  da<P> result = make_result_like<P>(da_dims, da_comm);
   if constexpr (array_sum_defined<T, U>) {
-    if (da_dims == v.da_get_dimensions()) {
-      // Equal dimensions over the same ranks in the same order split both operands alike,
-      // so the loop reads and writes plain local memory. The count test also turns away a
-      // placeholder that carries dimensions but holds no elements.
-      const int n = da_local_count();
-      if (!same_rank_order(da_comm, v.da_comm) || v.da_local_count() != n) {
-        set_local_zero(result);
-        fentra_report("Error: you are trying to add two da distributed differently!");
-        return result;
-      }
-      const U* other = v.da_data;
-      P* out = result.da_data;
-      for (int i = 0; i < n; ++i) out[i] = form_element<P, second_operand::array>(da_data[i], other[i]);
-    } else {
-      set_local_zero(result);
+    if (da_dims != v.da_get_dimensions()) {
+      da<P> result = zeros_like<P>(da_dims, da_comm);
       fentra_report("Error: you are trying to add two da with different dimensions!");
+      return result;
     }
+    // Equal dimensions over the same ranks in the same order split both operands alike,
+    // so the loop reads and writes plain local memory. The count test also turns away a
+    // placeholder that carries dimensions but holds no elements.
+    const int n = da_local_count();
+    if (!same_rank_order(da_comm, v.da_comm) || v.da_local_count() != n) {
+      da<P> result = zeros_like<P>(da_dims, da_comm);
+      fentra_report("Error: you are trying to add two da distributed differently!");
+      return result;
+    }
+    const T* mine = da_data;
+    const U* other = v.da_data;
+    return make_result_like<P>(da_dims, da_comm, [=](P* out, int count) {
+      const int m = std::min(count, n);
+      for (int i = 0; i < m; ++i) out[i] = form_element<P, second_operand::array>(mine[i], other[i]);
+    });
   } else {
-    report_not_defined(result);
+    return report_not_defined<P>(da_dims, da_comm);
   }
-  return result;
 }
 
 template <class T>
@@ -71,13 +79,14 @@ template <class U>
 da<typename promote_trait<T, U>::T_promote> da<T>::operator+(U s) const {
   using P = typename promote_trait<T, U>::T_promote;
   using namespace fentra_sum;
-  da<P> result = make_result_like<P>(da_dims, da_comm);
   if constexpr (number_sum_defined<T, U>) {
+    const T* mine = da_data;
     const int n = da_local_count();
-    P* out = result.da_data;
-    for (int i = 0; i < n; ++i) out[i] = form_element<P, second_operand::number>(da_data[i], s);
+    return make_result_like<P>(da_dims, da_comm, [=](P* out, int count) {
+      const int m = std::min(count, n);
+      for (int i = 0; i < m; ++i) out[i] = form_element<P, second_operand::number>(mine[i], s);
+    });
   } else {
-    report_not_defined(result);
+    return report_not_defined<P>(da_dims, da_comm);
   }
-  return result;
 }
