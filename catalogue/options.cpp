@@ -1,6 +1,7 @@
 #include "catalogue/options.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -371,6 +372,13 @@ std::string quantity_lines() {
   return text;
 }
 
+// The core's tolerance of the curvature decision, as --help prints it.
+std::string tolerance_text() {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%g", fentra::flat_tolerance);
+  return text;
+}
+
 }  // namespace
 
 std::string usage_text() {
@@ -415,7 +423,8 @@ std::string usage_text() {
       "                       matter only with --t-cmb above 0\n"
       "  --curvature auto|flat|closed|open\n"
       "                       transverse distances; auto follows the sign of Omega_k, flat\n"
-      "                       below |Omega_k| = 1e-12 (default: auto)\n"
+      "                       for |Omega_k| <= " + tolerance_text() + "; a forced form is kept\n"
+      "                       unless Omega_k == 0 (default: auto)\n"
       "                       A parameter out of its range is a usage error that names it.\n"
       "  --method precise|table\n"
       "                       precise: the typed model's fits per row, c = 299792.458 km/s;\n"

@@ -70,15 +70,22 @@ def test_positions_match_astropy_skycoord_with_and_without_observer(tmp_path, ra
                                        rtol=0, atol=1e-12 * data["comoving"][valid].max())
 
 
+# The tool's default model, and one with radiation, massive neutrinos and w0-wa.
+ROUND_TRIP_MODELS = {"default": [], "planck18_w0wa": ["--preset", "planck18", "--w0", "-0.8",
+                                                       "--wa", "-0.6"]}
+
+
+@pytest.mark.parametrize("model", list(ROUND_TRIP_MODELS))
 @pytest.mark.parametrize("units", ["Mpc/h", "Mpc"])
-def test_positions_to_redshift_and_back_round_trip(tmp_path, units):
+def test_positions_to_redshift_and_back_round_trip(tmp_path, units, model):
     z, ra, dec, bad = sky_catalogue(seed=9)
     keep = np.setdiff1d(np.arange(len(z)), bad + [20])
     z, ra, dec = z[keep], ra[keep], dec[keep]
     z[5] = 0.0
     write_sky_hdf5(tmp_path / "in.h5", z, ra, dec)
     observer = "-40.0,75.25,1000.0"
-    common = ["--observer", observer, "--units", units, "--block-rows", BLOCK_ROWS]
+    common = ["--observer", observer, "--units", units, "--block-rows", BLOCK_ROWS,
+              *ROUND_TRIP_MODELS[model]]
     assert run_tool([tmp_path / "in.h5", tmp_path / "xyz.h5", "--positions", "ra,dec",
                      "--quantities", "comoving", *common], 2).status == 0
     assert run_tool([tmp_path / "xyz.h5", tmp_path / "sky.h5", "--from-positions", "x,y,z",
