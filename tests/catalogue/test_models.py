@@ -217,10 +217,12 @@ MODEL_REFUSALS = [
 ]
 
 
+# One rank: every rank parses and makes the model alike, and test_behaviour shows that
+# only rank 0 reports.
 @pytest.mark.parametrize("args,text", MODEL_REFUSALS)
 def test_model_refusals_exit_2_with_one_line(tmp_path, args, text):
     write_hdf5_column(tmp_path / "in.h5", [0.1, 0.2])
-    run = run_tool([tmp_path / "in.h5", tmp_path / "out.h5", *args], 2)
+    run = run_tool([tmp_path / "in.h5", tmp_path / "out.h5", *args])
     assert run.status == 2, run
     lines = run.stderr_lines()
     assert len(lines) == 1 and text in lines[0], run
