@@ -9,7 +9,7 @@ import h5py
 import numpy as np
 import pytest
 from astropy import units as u
-from astropy.cosmology import Flatw0waCDM, Planck18, w0waCDM
+from astropy.cosmology import WMAP9, Flatw0waCDM, Planck15, Planck18, w0waCDM
 from astropy.io import fits
 
 from conftest import read_output, run_tool, write_hdf5_column
@@ -59,10 +59,16 @@ def assert_close_to_astropy(values, cosmo, z, tolerance):
         assert error <= tolerance, (name, error)
 
 
-def test_planck18_preset_within_2e5_of_astropy(tmp_path):
-    values, _, attributes = run_model(tmp_path, REFERENCE_REDSHIFTS, ["--preset", "planck18"])
-    assert_close_to_astropy(values, Planck18, REFERENCE_REDSHIFTS, 2e-5)
-    assert attributes["preset"] == "planck18"
+# The presets with a massive neutrino within 2e-5 (astropy fits their density), WMAP9's
+# massless ones within 1e-9.
+PRESETS = [("planck18", Planck18, 2e-5), ("planck15", Planck15, 2e-5), ("wmap9", WMAP9, 1e-9)]
+
+
+@pytest.mark.parametrize("preset,cosmo,tolerance", PRESETS, ids=[p[0] for p in PRESETS])
+def test_presets_against_astropy(tmp_path, preset, cosmo, tolerance):
+    values, _, attributes = run_model(tmp_path, REFERENCE_REDSHIFTS, ["--preset", preset])
+    assert_close_to_astropy(values, cosmo, REFERENCE_REDSHIFTS, tolerance)
+    assert attributes["preset"] == preset
 
 
 MASSLESS = [
