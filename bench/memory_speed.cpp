@@ -20,30 +20,12 @@
 #include <limits>
 #include <vector>
 
+#include "bench/redshift_fills.h"
+#include "bench/timing.h"
+
 namespace {
 
 long window_creations = 0;
-
-int my_rank() {
-  int r = 0;
-  MPI_Comm_rank(FENTRA_COMM, &r);
-  return r;
-}
-
-// Wall time of a collective step, the slowest rank's, the fastest of `repetitions` runs.
-template <class Step>
-double fastest_seconds(int repetitions, Step step) {
-  std::vector<double> times;
-  for (int r = 0; r < repetitions; ++r) {
-    MPI_Barrier(FENTRA_COMM);
-    const double start = MPI_Wtime();
-    step();
-    double t = MPI_Wtime() - start;
-    MPI_Allreduce(MPI_IN_PLACE, &t, 1, MPI_DOUBLE, MPI_MAX, FENTRA_COMM);
-    times.push_back(t);
-  }
-  return *std::min_element(times.begin(), times.end());
-}
 
 // Window creations of one call of a step.
 template <class Step>
@@ -51,15 +33,6 @@ long windows_of(Step step) {
   const long before = window_creations;
   step();
   return window_creations - before;
-}
-
-// Redshifts 0 to 3, spread by the golden ratio, written into this rank's own storage.
-void fill_redshifts(Attribute& z) {
-  da<double>& array = boost::get<da<double>>(*z.data);
-  const std::vector<int> own = attribute_distribution_index(z, my_rank());
-  for (int i = 0; i < array.da_local_count(); ++i)
-    array.da_data[i] = 3.0 * std::fmod((own[0] + static_cast<double>(i)) * 0.6180339887498949, 1.0);
-  MPI_Barrier(FENTRA_COMM);
 }
 
 void print_operation(const char* name, double seconds, double pass_seconds, int local,
@@ -92,8 +65,7 @@ int main(int argc, char** argv) {
   MPI_Comm_size(FENTRA_COMM, &ranks);
   {
     cosmology model;
-    Attribute z(n, 0.0);
-    fill_redshifts(z);
+    Attribute z = golden_catalogue(n, my_rank());
     const int local = std::max(1, boost::get<da<double>>(*z.data).da_local_count());
     Attribute a = 1.0 / (z + 1.0);
 
@@ -120,8 +92,7 @@ int main(int argc, char** argv) {
 
     // A small call against the cost of one window on this communicator, measured in turns
     // so that both see the same load on the machine.
-    Attribute small(1000, 0.0);
-    fill_redshifts(small);
+    Attribute small = golden_catalogue(1000, my_rank());
     const int small_local = std::max(1, boost::get<da<double>>(*small.data).da_local_count());
     auto one_window = [&] {
       double* memory = nullptr;

@@ -16,41 +16,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/redshift_fills.h"
+#include "bench/timing.h"
+
 namespace {
-
-int my_rank() {
-  int r = 0;
-  MPI_Comm_rank(FENTRA_COMM, &r);
-  return r;
-}
-
-// Wall time of a collective step, the slowest rank's.
-template <class Step>
-double timed(Step step) {
-  MPI_Barrier(FENTRA_COMM);
-  const double start = MPI_Wtime();
-  step();
-  MPI_Barrier(FENTRA_COMM);
-  double seconds = MPI_Wtime() - start;
-  MPI_Allreduce(MPI_IN_PLACE, &seconds, 1, MPI_DOUBLE, MPI_MAX, FENTRA_COMM);
-  return seconds;
-}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
-}
-
-// A catalogue of redshifts spread over [0, 3) without order.
-Attribute catalogue(int n) {
-  Attribute z(n, 0.0);
-  const std::vector<int> range = attribute_distribution_index(z, my_rank());
-  std::vector<double> local(std::max(range[1] - range[0] + 1, 0));
-  for (std::size_t i = 0; i < local.size(); ++i)
-    local[i] = 3.0 * std::fmod((range[0] + static_cast<double>(i)) * 0.6180339887498949, 1.0);
-  if (!local.empty()) z.put<double>(range[0], range[1], local.data());
-  MPI_Barrier(FENTRA_COMM);
-  return z;
 }
 
 constexpr std::int64_t max_elements = 2000000000;
@@ -73,8 +46,8 @@ int main(int argc, char** argv) {
   const int n = static_cast<int>(per_rank * ranks);
   {
     cosmology model;
-    Attribute z = catalogue(n);
-    Attribute one = catalogue(ranks);
+    Attribute z = golden_catalogue(n, my_rank());
+    Attribute one = golden_catalogue(ranks, my_rank());
 
     // Set-up: the first precise call after a parameter change builds the tables; on one
     // element per rank that is all it does.

@@ -16,6 +16,9 @@
 #include <limits>
 #include <vector>
 
+#include "bench/redshift_fills.h"
+#include "bench/timing.h"
+
 namespace {
 
 double comoving_integrand(double a, void* model) {
@@ -28,22 +31,6 @@ double quadrature_distance(const cosmology& c, double z, gsl_integration_workspa
   double result = 0.0, error = 0.0;
   gsl_integration_qags(&f, 1.0 / (1.0 + z), 1.0, 0.0, 1e-10, 1000, w, &result, &error);
   return result;
-}
-
-int my_rank() {
-  int r = 0;
-  MPI_Comm_rank(FENTRA_COMM, &r);
-  return r;
-}
-
-// Wall time of a collective step, the slowest rank's.
-template <class Step>
-double timed(Step step) {
-  MPI_Barrier(FENTRA_COMM);
-  const double start = MPI_Wtime();
-  step();
-  MPI_Barrier(FENTRA_COMM);
-  return MPI_Wtime() - start;
 }
 
 }  // namespace
@@ -61,13 +48,8 @@ int main(int argc, char** argv) {
   MPI_Comm_size(FENTRA_COMM, &ranks);
   {
     cosmology model;
-    Attribute z(n, 0.0);
-    const std::vector<int> range = attribute_distribution_index(z, my_rank());
-    std::vector<double> local(std::max(range[1] - range[0] + 1, 0));
-    for (std::size_t i = 0; i < local.size(); ++i)
-      local[i] = 3.0 * std::fmod((range[0] + (double)i) * 0.6180339887498949, 1.0);
-    if (!local.empty()) z.put<double>(range[0], range[1], local.data());
-    MPI_Barrier(FENTRA_COMM);
+    Attribute z = golden_catalogue(n, my_rank());
+    const std::vector<double> local = own_golden_redshifts(z, my_rank());
 
     Attribute* d = nullptr;
     const double table_seconds = timed([&] { d = model.redshift_to_distance(z, 0, 1); });

@@ -1,6 +1,7 @@
 #include "catalogue/options.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -11,6 +12,9 @@
 namespace {
 
 constexpr int max_threads = 64;
+// The highest FITS extension --hdu accepts: far beyond any real file, and with the primary
+// HDU added still well inside an int.
+constexpr std::int64_t max_fits_extension = 100000;
 
 // Splits "a,b,c" into its items; empty items are kept so that they can be refused.
 std::vector<std::string> split_list(const std::string& text) {
@@ -111,7 +115,7 @@ std::map<std::string, value_handler> value_options(catalogue_options& o) {
        }},
       {"--hdu", [&o](const std::string& opt, const char* v) {
          std::int64_t n = 0;
-         if (!parse_integer(v, 1, 100000, n))
+         if (!parse_integer(v, 1, max_fits_extension, n))
            return outcome::usage(opt + ": expected an extension number of at least 1, not '" +
                                  v + "'");
          o.hdu = static_cast<int>(n);

@@ -50,8 +50,7 @@ std::array<double, piecewise_polynomial::terms> monomial_interpolant(
 
 // The register path evaluates the points in whole groups of eight, with the coefficients
 // by power (register_cells per power) in registers, and returns how many points it did.
-// Multiplications and additions apart, as in at(): no fused multiply-add. (An AVX2 form,
-// four permutations and three blends per power, was slower than the per-point loop.)
+// Multiplications and additions apart, as in at(): no fused multiply-add.
 constexpr int terms = piecewise_polynomial::terms;
 constexpr int degree = piecewise_polynomial::degree;
 constexpr int stride = piecewise_polynomial::register_cells;

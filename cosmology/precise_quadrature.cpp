@@ -6,6 +6,9 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 constexpr int newton_steps = 100;
+// The roots lie in (-1, 1), where a double's spacing is at most 1.1e-16: a smaller Newton
+// step no longer moves the root.
+constexpr double newton_converged = 1e-16;
 
 struct legendre_value {
   double p;           // P_n(x)
@@ -33,7 +36,7 @@ gauss_legendre::gauss_legendre(int points) : nodes_(points), weights_(points) {
       const double dx = v.p / v.derivative;
       x -= dx;
       v = legendre(points, x);
-      if (std::fabs(dx) < 1e-16) break;
+      if (std::fabs(dx) < newton_converged) break;
     }
     const double w = 2.0 / ((1.0 - x * x) * v.derivative * v.derivative);
     nodes_[i] = -x;

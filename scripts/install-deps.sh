@@ -13,6 +13,7 @@ packages=(
   python3-setuptools python3-pybind11 python3-pip python3-venv python3-dask
   libhdf5-mpich-dev libhdf5-openmpi-dev libcfitsio-dev
   iproute2
+  python3-sphinx python3-myst-parser python3-numpydoc python3-breathe doxygen
 )
 
 missing=()

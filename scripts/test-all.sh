@@ -4,6 +4,8 @@
 # and the Open MPI builds side by side and checks consumers of each (tests/install/), and
 # pip-installs the Python package into a venv and runs its suite there; last,
 # runs across three network namespaces over TCP (scripts/test-multihost.sh, needs root).
+# The documentation is built (warnings are errors) and its examples run once the MPICH and
+# Open MPI trees exist (scripts/build-docs.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,6 +32,9 @@ for config in mpich openmpi asan; do
   [ "$config" = openmpi ] && config_jobs=1
   ctest --test-dir "build/$config" --output-on-failure -j "$config_jobs" || status=1
 done
+# The examples of README.md and docs/ install and run both builds: a few seconds.
+echo "=== documentation ==="
+scripts/build-docs.sh || status=1
 # The Python package as a user installs it: pip into a fresh venv, the pytest suite on it.
 echo "=== pip install of the Python package ==="
 tests/python/pip_install.sh build/openmpi || status=1

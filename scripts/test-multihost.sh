@@ -16,7 +16,7 @@
 #     own TCP transport (pml ob1, btl tcp,self), one-sided calls through osc pt2pt over it.
 #     What CI runs.
 #   FENTRA_MULTIHOST_MPI=mpich (BUILD_DIR defaults to build/mpich): MPICH's Hydra with UCX over
-#     TCP. Its MPI_Finalize hangs now and then (README, "Across network hosts"); kept to
+#     TCP. Its MPI_Finalize hangs now and then (docs/across_hosts.md); kept to
 #     reproduce that, not run by CI.
 #   FENTRA_MULTIHOST_TIMEOUT: seconds for one MPI run (default 180).
 set -euo pipefail

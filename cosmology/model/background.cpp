@@ -12,6 +12,7 @@
 #include "cosmology/model/constants.h"
 #include "cosmology/model/growth_equation.h"
 #include "cosmology/model/neutrino_density.h"
+#include "cosmology/numerics/fit_policy.h"
 #include "cosmology/precise_quadrature.h"
 #include "framework/report.h"
 
@@ -19,11 +20,6 @@ namespace fentra {
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
-
-// Fits hold to 1e-12 relative, three orders below the accuracy the forms promise; models
-// near a bounce or a recollapse may need the largest grid and still miss it there.
-constexpr double fit_tolerance = 1e-12;
-constexpr int max_fit_cells = 1024;
 
 // The integrals behind the fits: panels of a fixed width, each by one 20-point rule.
 constexpr int quadrature_panels = 256;
@@ -448,7 +444,7 @@ const piecewise_polynomial& background::inverse() const {
         (excess > 0.0 ? hi : lo) = m;
         double next = m - excess * std::sqrt(cubic(u * u)) / 2.0;
         if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-        if (std::fabs(next - m) <= 1e-17 * m || hi - lo <= 1e-17 * hi) {
+        if (std::fabs(next - m) <= root_resolution * m || hi - lo <= root_resolution * hi) {
           m = next;
           break;
         }

@@ -4,14 +4,13 @@
 #include <limits>
 
 #include "cosmology/model/constants.h"
+#include "cosmology/numerics/fit_policy.h"
 #include "cosmology/quantities/chunk_kernels.h"
 
 namespace fentra {
 namespace {
 
 constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
-constexpr double fit_tolerance = 1e-12;
-constexpr int max_fit_cells = 1024;
 constexpr int root_steps = 200;
 // The pieces meet at z = 10: catalogues below take the first piece alone, which needs no
 // transcendental function (but the volume's cube root).
@@ -103,7 +102,7 @@ void inverse_fits::make(quantity which, pair& p) const {
       auto u_at_log_age = [&](double w) {
         const double age = std::exp(w);
         double lo = lowest_u, hi = 1.0 - split_m;
-        for (int i = 0; i < root_steps && hi - lo > 1e-17 * hi; ++i) {
+        for (int i = 0; i < root_steps && hi - lo > root_resolution * hi; ++i) {
           const double mid = 0.5 * (lo + hi);
           (age_at(mid) > age ? hi : lo) = mid;
         }

@@ -1,6 +1,7 @@
 // hubble(Attribute&) builds its sums straight into their arrays. Its results must be the
-// bits of the composition as specified, with the attribute sums of the framework, for
-// double and float scale factors, ordinary and extreme, at every rank count.
+// bits of the documented composition (pow, quotients, sums, sqrt, a product) with the
+// attribute sums of the framework, for double and float scale factors, ordinary and
+// extreme, at every rank count.
 #include <gtest/gtest.h>
 #include <mpi.h>
 
@@ -21,7 +22,7 @@ namespace {
 using fentra_test::make_attribute;
 using fentra_test::read_all;
 
-// The specified steps, each sum through the attribute sums.
+// The documented steps, each sum through the attribute sums.
 Attribute composed_hubble(const cosmology& c, Attribute& a) {
   const double omega_k = (1.0 - c.omega_matter) - c.omega_lambda;
   Attribute a2 = pow(a, 2.0);

@@ -1,8 +1,9 @@
 // Distances and growth factors on every path an input can take: split like the result
 // (converted straight from the rank's own storage), and split differently (another
 // communicator, extra slabs, more dimensions; converted through transfers). Every result
-// is compared bit for bit with a serial model of the operations' arithmetic as specified,
-// element by element in the order given there, at every rank count.
+// is compared bit for bit with a serial model of the table forms' arithmetic (the grid over
+// the valid redshifts' range, its running sums and the interpolation), element by element
+// in the order the library documents, at every rank count.
 #include <gtest/gtest.h>
 #include <mpi.h>
 
@@ -186,7 +187,7 @@ void run_layout(const layout_case& l, int n, const std::vector<double>& z,
   }
 }
 
-TEST(LocalPaths, DistancesEqualTheSpecifiedArithmeticOnEveryLayout) {
+TEST(LocalPaths, DistancesEqualTheTableArithmeticOnEveryLayout) {
   const std::vector<fentra_test::named_model> models = {
       {"flat", 0.27, 0.73, 0}, {"closed", 0.3, 0.8, 1}, {"open", 0.3, 0.6, -1}};
   const mpi_counter::snapshot before;
@@ -230,7 +231,7 @@ TEST(LocalPaths, FloatDistancesEqualTheWidenedDoubles) {
   }
 }
 
-TEST(LocalPaths, GrowthEqualsTheSpecifiedArithmeticOnEveryLayout) {
+TEST(LocalPaths, GrowthEqualsTheTableArithmeticOnEveryLayout) {
   const mpi_counter::snapshot before;
   cosmology c;
   for (const layout_case& l : layouts()) {

@@ -10,24 +10,15 @@
 #include "framework/attribute/attribute_queries.h"
 #include "framework/attribute/list.h"
 #include "tests/support/attribute_io.h"
+#include "tests/support/named_list.h"
 #include "tests/support/messages.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-using fentra_test::make_attribute;
+using fentra_test::add_named;
 using fentra_test::read_all;
-
-// Stores an attribute holding `values` under `name`.
-void add(List& list, const std::string& name, const std::vector<double>& values) {
-  Attribute a = make_attribute(values);
-  list.add_attribute(name, a);
-}
-
-Attribute* stored(List& list, const std::string& name) {
-  auto entry = list.attributes.find(name);
-  return entry == list.attributes.end() ? nullptr : &entry->second;
-}
+using fentra_test::stored;
 
 // What the operations on attributes give for the attribute stored under `name`.
 std::vector<double> direct_distances(cosmology& c, List& list, const std::string& name,
@@ -51,8 +42,8 @@ TEST(NamedEntryPoints, NamedInputIsStoredUnderTheOutputName) {
   const mpi_counter::snapshot before;
   {
     List list;
-    add(list, "a_other", {7.0, 8.0});
-    add(list, "z", {0.0, 0.5, 1.0, 2.0, 4.0});
+    add_named(list, "a_other", {7.0, 8.0});
+    add_named(list, "z", {0.0, 0.5, 1.0, 2.0, 4.0});
     {
       fentra_test::stderr_capture messages;
       Attribute* d = c.redshift_to_distance(&list, "z", "distance", 3, 0);
@@ -95,7 +86,7 @@ TEST(NamedEntryPoints, MissingInputSelectsTheFirstNameInByteOrder) {
     List list;
     double offset = 0.0;
     for (const std::string& name : r.insertion_order) {
-      add(list, name, {offset + 0.25, offset + 1.0, offset + 2.0});
+      add_named(list, name, {offset + 0.25, offset + 1.0, offset + 2.0});
       offset += 1.0;
     }
     {
@@ -125,8 +116,8 @@ TEST(NamedEntryPoints, TakenOutputNameKeepsTheStoredAttribute) {
   for (const std::string& output : {std::string("d"), std::string("z")}) {  // taken; the input
     for (const bool growth_form : {false, true}) {
       List list;
-      add(list, "d", held);
-      add(list, "z", z);
+      add_named(list, "d", held);
+      add_named(list, "z", z);
       Attribute* const earlier = stored(list, output);
       const std::vector<double> earlier_values = read_all<double>(*earlier);
       const mpi_counter::snapshot before;

@@ -61,8 +61,8 @@ double growth_without_lambda(double a) {
     const double b = 1.5 - t * t;
     return std::pow(b, 1.5) / (std::sqrt(2.0) * t * t);
   };
-  const double integral = cosmology_reference::integral(in_b, 0.0, 1.0) +
-                          cosmology_reference::integral(in_t, std::sqrt(1.5 - a), std::sqrt(0.5));
+  const double integral = cosmology_reference::qags(in_b, 0.0, 1.0) +
+                          cosmology_reference::qags(in_t, std::sqrt(1.5 - a), std::sqrt(0.5));
   return 2.5 * 3.0 * std::sqrt(p.e2(a)) * integral;
 }
 

@@ -8,24 +8,17 @@
 #include "cosmology/cosmology.h"
 #include "framework/attribute/list.h"
 #include "tests/support/attribute_io.h"
+#include "tests/support/messages.h"
+#include "tests/support/named_list.h"
 #include "tests/support/test_support.h"
 
 // The List forms of the precise operations: the input lookup, the stored result, the
 // taken output name and the empty list, as in the List forms of the table operations.
 namespace {
 
-using fentra_test::make_attribute;
+using fentra_test::add_named;
 using fentra_test::read_all;
-
-void add(List& list, const std::string& name, const std::vector<double>& values) {
-  Attribute a = make_attribute(values);
-  list.add_attribute(name, a);
-}
-
-Attribute* stored(List& list, const std::string& name) {
-  auto entry = list.attributes.find(name);
-  return entry == list.attributes.end() ? nullptr : &entry->second;
-}
+using fentra_test::stored;
 
 std::vector<double> direct_distances(cosmology& c, Attribute& z, int type, int h_units) {
   return read_all<double>(*std::unique_ptr<Attribute>(c.redshift_to_distance_precise(z, type, h_units)));
@@ -34,7 +27,7 @@ std::vector<double> direct_growth(cosmology& c, Attribute& z, int normalisation)
   return read_all<double>(c.redshift_to_growth_precise(z, normalisation));
 }
 
-const std::string taken = "WARNING: output name already in use, result not stored: ";
+const std::string& taken = fentra_test::messages::name_taken;
 
 TEST(PreciseNamedEntryPoints, InputByNameOrTheFirstNameAndTheResultStored) {
   cosmology c;
@@ -44,8 +37,8 @@ TEST(PreciseNamedEntryPoints, InputByNameOrTheFirstNameAndTheResultStored) {
   const mpi_counter::snapshot before;
   {
     List list;
-    add(list, "a_first", {7.0, 8.0});
-    add(list, "z", {0.0, 0.5, 1.0, 2.0, 4.0});
+    add_named(list, "a_first", {7.0, 8.0});
+    add_named(list, "z", {0.0, 0.5, 1.0, 2.0, 4.0});
     struct row {
       std::string input;   // the name asked for
       std::string source;  // the attribute it selects
@@ -74,8 +67,8 @@ TEST(PreciseNamedEntryPoints, TakenOutputNameKeepsTheStoredAttribute) {
   for (const std::string& output : {std::string("d"), std::string("z")}) {
     for (const bool growth_form : {false, true}) {
       List list;
-      add(list, "d", {42.0, 43.0});
-      add(list, "z", {0.5, 1.0, 3.0});
+      add_named(list, "d", {42.0, 43.0});
+      add_named(list, "z", {0.5, 1.0, 3.0});
       Attribute* const earlier = stored(list, output);
       const std::vector<double> earlier_values = read_all<double>(*earlier);
       const mpi_counter::snapshot before;

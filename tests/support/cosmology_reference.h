@@ -6,13 +6,14 @@
 // closed form of the flat growth factor through GSL's hypergeometric function. Distances
 // are in Hubble lengths c/H0.
 #include <gsl/gsl_errno.h>
-#include <gsl/gsl_integration.h>
 #include <gsl/gsl_sf_hyperg.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
+
+#include "tests/support/quadrature.h"
 
 namespace cosmology_reference {
 
@@ -25,28 +26,16 @@ struct parameters {
   double de2_da(double a) const { return -3.0 * omega_matter / (a * a * a * a) - 2.0 * omega_k() / (a * a * a); }
 };
 
-// The integral of f over [lower, upper] to 1e-13 relative; NaN when QAGS gives up.
-inline double integral(const std::function<double(double)>& f, double lower, double upper) {
-  if (lower == upper) return 0.0;
-  gsl_set_error_handler_off();
-  gsl_function g;
-  g.function = [](double x, void* p) { return (*static_cast<const std::function<double(double)>*>(p))(x); };
-  g.params = const_cast<std::function<double(double)>*>(&f);
-  std::unique_ptr<gsl_integration_workspace, void (*)(gsl_integration_workspace*)> w(
-      gsl_integration_workspace_alloc(2000), gsl_integration_workspace_free);
-  double result = 0.0, error = 0.0;
-  const int status = gsl_integration_qags(&g, lower, upper, 0.0, 1e-13, 2000, w.get(), &result, &error);
-  if (status != GSL_SUCCESS && status != GSL_EROUND) return std::numeric_limits<double>::quiet_NaN();
-  return result;
-}
+// Every integral through the tests' one reference quadrature.
+using fentra_test::qags;
 
 // Line-of-sight comoving distance: integral_0^z dz' / E(z') up to z = 1, which keeps its
 // precision for small |z|, and integral da / (a^2 E(a)) beyond.
 inline double comoving(const parameters& p, double z) {
   auto in_z = [&](double x) { return 1.0 / std::sqrt(p.e2(1.0 / (1.0 + x))); };
-  if (z <= 1.0) return integral(in_z, 0.0, z);
+  if (z <= 1.0) return qags(in_z, 0.0, z);
   auto in_a = [&](double a) { return 1.0 / (a * a * std::sqrt(p.e2(a))); };
-  return integral(in_z, 0.0, 1.0) + integral(in_a, 1.0 / (1.0 + z), 0.5);
+  return qags(in_z, 0.0, 1.0) + qags(in_a, 1.0 / (1.0 + z), 0.5);
 }
 
 // integral_0^a da' / (a' E(a'))^3, written as (Omega_m / a + Omega_k + Omega_Lambda a^2)^-3/2.
@@ -55,8 +44,8 @@ inline double growth_integral(const parameters& p, double a) {
     const double s = p.omega_matter / b + p.omega_k() + p.omega_lambda * b * b;
     return 1.0 / (s * std::sqrt(s));
   };
-  if (a <= 1.0) return integral(f, 0.0, a);
-  return integral(f, 0.0, 1.0) + integral(f, 1.0, a);
+  if (a <= 1.0) return qags(f, 0.0, a);
+  return qags(f, 0.0, 1.0) + qags(f, 1.0, a);
 }
 
 // D = 2.5 Omega_m E(a) integral_0^a da' / (a' E)^3 (D -> a early on).

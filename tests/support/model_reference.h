@@ -6,7 +6,6 @@
 // growth factor by GSL's Runge-Kutta-Prince-Dormand 8(9) on D in ln a. Hubble units (c/H0,
 // 1/H0). For test executables that link GSL.
 #include <gsl/gsl_errno.h>
-#include <gsl/gsl_integration.h>
 #include <gsl/gsl_odeiv2.h>
 
 #include <algorithm>
@@ -16,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+#include "tests/support/quadrature.h"
+
 namespace model_reference {
 
 struct parameters {
@@ -24,27 +25,14 @@ struct parameters {
   bool flat;
 };
 
-inline double integral(const std::function<double(double)>& f, double lower, double upper,
-                       double relative = 1e-13) {
-  if (lower == upper) return 0.0;
-  gsl_set_error_handler_off();
-  gsl_function g;
-  g.function = [](double x, void* p) {
-    return (*static_cast<const std::function<double(double)>*>(p))(x);
-  };
-  g.params = const_cast<std::function<double(double)>*>(&f);
-  std::unique_ptr<gsl_integration_workspace, void (*)(gsl_integration_workspace*)> w(
-      gsl_integration_workspace_alloc(2000), gsl_integration_workspace_free);
-  double result = 0.0, error = 0.0;
-  gsl_integration_qags(&g, lower, upper, 0.0, relative, 2000, w.get(), &result, &error);
-  return result;
-}
+// Every integral through the tests' one reference quadrature.
+using fentra_test::qags;
 
 // integral_0^inf of a Fermi-Dirac integrand: QAGS on [0, s] and [s, s + 100], with s the
 // integrand's own scale (e^-100 is far below double precision).
 inline double integral_to_infinity(const std::function<double(double)>& f, double scale) {
   const double s = std::max(scale, 1.0);
-  return integral(f, 0.0, s) + integral(f, s, s + 100.0);
+  return qags(f, 0.0, s) + qags(f, s, s + 100.0);
 }
 
 constexpr double pi = 3.14159265358979323846;
@@ -109,19 +97,19 @@ class background {
   }
   double comoving(double z) const {
     auto in_z = [&](double x) { return 1.0 / std::sqrt(e2(1.0 / (1.0 + x))); };
-    if (z <= 1.0) return integral(in_z, 0.0, z);
+    if (z <= 1.0) return qags(in_z, 0.0, z);
     auto in_a = [&](double a) { return 1.0 / (a * a * std::sqrt(e2(a))); };
-    return integral(in_z, 0.0, 1.0) + integral(in_a, 1.0 / (1.0 + z), 0.5);
+    return qags(in_z, 0.0, 1.0) + qags(in_a, 1.0 / (1.0 + z), 0.5);
   }
   double lookback(double z) const {
     auto in_z = [&](double x) { return 1.0 / ((1.0 + x) * std::sqrt(e2(1.0 / (1.0 + x)))); };
-    if (z <= 1.0) return integral(in_z, 0.0, z);
+    if (z <= 1.0) return qags(in_z, 0.0, z);
     auto in_a = [&](double a) { return 1.0 / (a * std::sqrt(e2(a))); };
-    return integral(in_z, 0.0, 1.0) + integral(in_a, 1.0 / (1.0 + z), 0.5);
+    return qags(in_z, 0.0, 1.0) + qags(in_a, 1.0 / (1.0 + z), 0.5);
   }
   double age(double z) const {
     auto in_a = [&](double a) { return a == 0.0 ? 0.0 : 1.0 / (a * std::sqrt(e2(a))); };
-    return integral(in_a, 0.0, 1.0 / (1.0 + z));
+    return qags(in_a, 0.0, 1.0 / (1.0 + z));
   }
   double transverse(double chi) const {
     const double k = std::sqrt(std::fabs(omega_k_));
@@ -131,10 +119,10 @@ class background {
   }
   // 4 pi integral_0^z S_k(chi(z'))^2 / E(z') dz'.
   double volume(double z) const {
-    return 4.0 * pi * integral([&](double x) {
+    return 4.0 * pi * qags([&](double x) {
              const double s = transverse(comoving(x));
              return s * s / std::sqrt(e2(1.0 / (1.0 + x)));
-           }, 0.0, z, 1e-12);
+           }, 0.0, z, fentra_test::nested_relative_accuracy);
   }
   // D with D -> a + 2 a_eq / 3 early, a_eq = Omega_gamma (1 + 0.2271 N_eff) / Omega_m.
   // {D, f} at each of the redshifts, in one integration.

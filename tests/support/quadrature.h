@@ -1,35 +1,44 @@
 #ifndef FENTRA_TESTS_QUADRATURE_H
 #define FENTRA_TESTS_QUADRATURE_H
 
-// Adaptive quadrature (GSL QAGS) as the independent reference of the cosmology tests; for
-// test executables that link GSL. A failed quadrature fails the test through its status
-// instead of aborting the rank.
+// The one reference quadrature of the cosmology tests and the accuracy benchmark: GSL's
+// adaptive QAGS, independent of the library's own integration. For programs that link GSL.
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_integration.h>
-#include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace fentra_test {
 
-// The integral of f from lower to upper, to a relative accuracy of `relative`.
+// Relative accuracy asked of every reference integral: three orders below the 1e-10 and
+// 1e-9 the tests hold the library to, and above what rounding allows QAGS. An integral
+// whose integrand is itself such an integral asks one order less, which its integrand's
+// own error allows.
+constexpr double reference_relative_accuracy = 1e-13;
+constexpr double nested_relative_accuracy = 1e-12;
+constexpr int reference_subintervals = 2000;
+
+// The integral of f from lower to upper, to `relative` (one of the two accuracies above).
+// NaN when QAGS gives up, so that every comparison with it fails; a result limited by
+// rounding (GSL_EROUND) is as good as the doubles allow and counts. GSL's error handler is
+// turned off: a failure must not abort the rank.
 inline double qags(const std::function<double(double)>& f, double lower, double upper,
-                   double relative = 1e-12) {
-  static const gsl_error_handler_t* const previous = gsl_set_error_handler_off();
-  (void)previous;
+                   double relative = reference_relative_accuracy) {
   if (lower == upper) return 0.0;
+  gsl_set_error_handler_off();
   gsl_function g;
   g.function = [](double x, void* p) {
     return (*static_cast<const std::function<double(double)>*>(p))(x);
   };
   g.params = const_cast<std::function<double(double)>*>(&f);
   std::unique_ptr<gsl_integration_workspace, void (*)(gsl_integration_workspace*)> w(
-      gsl_integration_workspace_alloc(1000), gsl_integration_workspace_free);
+      gsl_integration_workspace_alloc(reference_subintervals), gsl_integration_workspace_free);
   double result = 0.0, error = 0.0;
-  const int status =
-      gsl_integration_qags(&g, lower, upper, 0.0, relative, 1000, w.get(), &result, &error);
-  EXPECT_EQ(status, GSL_SUCCESS) << "quadrature on [" << lower << ", " << upper << "]";
+  const int status = gsl_integration_qags(&g, lower, upper, 0.0, relative,
+                                          reference_subintervals, w.get(), &result, &error);
+  if (status != GSL_SUCCESS && status != GSL_EROUND) return std::numeric_limits<double>::quiet_NaN();
   return result;
 }
 
