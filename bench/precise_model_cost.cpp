@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "cosmology/model/model.h"
@@ -54,6 +55,17 @@ int main() {
     evaluate(m, quantity::growth_rate, &zz, &d, 1);
   }, 3);
   std::printf("set-up with growth and growth rate: %.2f ms\n", 1e3 * growth_setup);
+  model_parameters three = p;
+  three.m_nu = {{0.02, 0.03, 0.05}};
+  const double three_setup = best_of([&] {
+    three.h = 0.7123 + 1e-9 * (std::rand() % 1000);
+    const model m = model::flat(three);
+    double zz = 1.0, d = 0.0;
+    evaluate(m, quantity::comoving, &zz, &d, 1);
+    evaluate(m, quantity::growth, &zz, &d, 1);
+    evaluate(m, quantity::growth_rate, &zz, &d, 1);
+  }, 3);
+  std::printf("the same with three massive neutrinos: %.2f ms\n", 1e3 * three_setup);
 
   const model m = model::planck18();
   for (std::size_t q = 0; q < quantity_count(); ++q) evaluate(m, quantity(q), z.data(), out.data(), 64);
@@ -63,6 +75,12 @@ int main() {
     const double t = best_of([&] { evaluate(m, quantity(q), z.data(), out.data(), n); });
     std::printf("%-30s %6.2f ns  %5.2f x comoving\n", quantity_table()[q].name, 1e9 * t / n, t / comoving);
   }
+  std::vector<double> near(n);
+  for (std::size_t i = 0; i < n; ++i) near[i] = 0.5 * z[i];
+  const double between =
+      best_of([&] { angular_diameter_between(m, near.data(), z.data(), out.data(), n); });
+  std::printf("%-30s %6.2f ns  %5.2f x comoving\n", "angular_diameter_between", 1e9 * between / n,
+              between / comoving);
   for (std::size_t q = 0; q < quantity_count(); ++q) {
     if (!quantity_table()[q].invertible) continue;
     evaluate(m, quantity(q), z.data(), out.data(), n);

@@ -7,6 +7,7 @@
 #include <list>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cosmology/model/constants.h"
@@ -211,8 +212,9 @@ class background::growth_solution {
   static growth_equation make_equation(const background& b) {
     growth_equation e;
     e.omega_m = b.omega_m();
-    e.cubic = [&b](double a) { return b.cubic(a); };
-    e.log_slope_of_cubic = [&b](double a) { return b.log_slope_of_cubic(a); };
+    e.cubic_and_log_slope = [&b](double a, double& p, double& slope) {
+      b.general_cubic_and_log_slope(a, p, slope);
+    };
     e.growth_offset = b.growth_offset_;
     return e;
   }
@@ -223,7 +225,8 @@ class background::growth_solution {
 background::background(const background_parameters& parameters) : parameters_(parameters) {
   const background_parameters& p = parameters_;
   supported_ = finite(p) && p.omega_m > 0.0;
-  simple_ = p.w0 == -1.0 && p.wa == 0.0 && p.omega_gamma == 0.0;
+  constant_dark_energy_ = p.w0 == -1.0 && p.wa == 0.0;
+  simple_ = constant_dark_energy_ && p.omega_gamma == 0.0;
   neutrino_coefficient_ = neutrino_per_photon * p.n_eff / 3.0;
   radiation_early_ = p.omega_gamma * (1.0 + neutrino_per_photon * p.n_eff);
   const double radiation = radiation_today(p);
@@ -231,10 +234,15 @@ background::background(const background_parameters& parameters) : parameters_(pa
   omega_k_ = p.flat ? 0.0 : ((1.0 - p.omega_m) - p.omega_de) - radiation;
   growth_offset_ = 2.0 / 3.0 * radiation_early_ / p.omega_m;
   if (!supported_) return;
-  if (simple_)
+  if (simple_) {
     find_limits();
-  else
+  } else if (omega_k_ >= 0.0 && p.omega_de >= 0.0) {
+    // Every term of P is non-negative and Omega_m > 0: no bounce, no recollapse.
+    earliest_ = 0.0;
+    latest_ = infinity;
+  } else {
     find_limits_numerically();
+  }
   const double lowest_u = std::sqrt(earliest_);
   auto integrand = [this](double u) { return 2.0 / std::sqrt(cubic(u * u)); };
   refined_fit chi = fit_running_integral(
@@ -289,34 +297,45 @@ double background::neutrino_sum(double a) const {
   return neutrino_coefficient_ * sum;
 }
 
+double background::dark_energy(double a) const {
+  const background_parameters& p = parameters_;
+  if (p.omega_de == 0.0) return 0.0;
+  if (constant_dark_energy_) return p.omega_de * (a * a * a);
+  const double power = p.w0 + p.wa;
+  return p.omega_de * std::exp(-3.0 * (power * std::log(a) + p.wa * (1.0 - a)));
+}
+
 double background::general_cubic(double a) const {
   const background_parameters& p = parameters_;
-  double dark_energy = 0.0;
-  if (p.omega_de != 0.0) {
-    const double power = p.w0 + p.wa;
-    dark_energy = p.omega_de * std::exp(-3.0 * (power * std::log(a) + p.wa * (1.0 - a)));
-  }
   double radiation = 0.0;
   if (p.omega_gamma != 0.0) radiation = p.omega_gamma * (1.0 + neutrino_sum(a)) / a;
-  return p.omega_m + a * omega_k_ + dark_energy + radiation;
+  return p.omega_m + a * omega_k_ + dark_energy(a) + radiation;
 }
 
 double background::log_slope_of_cubic(double a) const {
+  double p = 0.0, slope = 0.0;
+  general_cubic_and_log_slope(a, p, slope);
+  return slope;
+}
+
+void background::general_cubic_and_log_slope(double a, double& cubic, double& slope) const {
   const background_parameters& p = parameters_;
-  double dark_energy = 0.0;
-  if (p.omega_de != 0.0) {
-    const double power = p.w0 + p.wa;
-    dark_energy = p.omega_de * std::exp(-3.0 * (power * std::log(a) + p.wa * (1.0 - a))) *
-                  (3.0 * p.wa * a - 3.0 * power);
-  }
-  double radiation = 0.0;
+  const double power = p.w0 + p.wa;
+  const double de = dark_energy(a);
+  double radiation = 0.0, radiation_slope = 0.0;
   if (p.omega_gamma != 0.0) {
-    double species = 0.0;
-    for (double y : p.neutrino_y)
-      species += neutrino_density_slope(y * a) - neutrino_density(y * a);
-    radiation = p.omega_gamma * (-1.0 + neutrino_coefficient_ * species) / a;
+    double density = 0.0, species = 0.0;
+    for (double y : p.neutrino_y) {
+      double f = 0.0, f_slope = 0.0;
+      neutrino_density_and_slope(y * a, f, f_slope);
+      density += f;
+      species += f_slope - f;
+    }
+    radiation = p.omega_gamma * (1.0 + neutrino_coefficient_ * density) / a;
+    radiation_slope = p.omega_gamma * (-1.0 + neutrino_coefficient_ * species) / a;
   }
-  return omega_k_ * a + dark_energy + radiation;
+  cubic = p.omega_m + a * omega_k_ + de + radiation;
+  slope = omega_k_ * a + de * (3.0 * p.wa * a - 3.0 * power) + radiation_slope;
 }
 
 // P(0) = Omega_m > 0 and P(1) = 1. P' = Omega_k + 3 Omega_Lambda a^2 vanishes at most at
@@ -395,30 +414,31 @@ const piecewise_polynomial& background::growth_over_a() const {
               .fit));
       return;
     }
-    const growth_solution& s = solution();
-    auto g = [&](double u) {
-      if (u <= 0.0) return 1.0;
-      const double a = u * u;
-      return std::exp(s.at(std::log(a)).log_growth) / growth_scale(a);
-    };
-    growth_.reset(new piecewise_polynomial(
-        piecewise_polynomial::fit(g, 0.0, 1.0, fit_tolerance, max_fit_cells)));
   });
+  if (!simple_) fit_growth_and_rate();
   return *growth_;
 }
 
-const background::growth_solution& background::solution() const {
-  std::call_once(solution_once_, [this] { solution_ = std::make_shared<growth_solution>(*this); });
-  return *solution_;
-}
-
-const piecewise_polynomial& background::growth_rate_fit() const {
-  std::call_once(growth_rate_once_, [this] {
+// Both fits sample the solution at the same points (the same grids in u), so the states
+// found for the first serve the second.
+void background::fit_growth_and_rate() const {
+  std::call_once(growth_fits_once_, [this] {
     const growth_solution& s = solution();
+    std::unordered_map<double, growth_state> states;
+    auto state_at = [&](double u) -> const growth_state& {
+      auto found = states.find(u);
+      if (found == states.end()) found = states.emplace(u, s.at(std::log(u * u))).first;
+      return found->second;
+    };
+    auto g = [&](double u) {
+      if (u <= 0.0) return 1.0;
+      return std::exp(state_at(u).log_growth) / growth_scale(u * u);
+    };
+    growth_.reset(new piecewise_polynomial(
+        piecewise_polynomial::fit(g, 0.0, 1.0, fit_tolerance, max_fit_cells)));
     auto f = [&](double u) {
-      const double a = u * u;
       if (u <= 0.0) return growth_offset_ > 0.0 ? 0.0 : 1.0;
-      return s.at(std::log(a)).rate;
+      return state_at(u).rate;
     };
     // f -> 0 as a -> 0 with radiation: the fit's relative check needs f / (a / (a + c)).
     auto scaled = [&](double u) {
@@ -428,6 +448,15 @@ const piecewise_polynomial& background::growth_rate_fit() const {
     growth_rate_.reset(new piecewise_polynomial(
         piecewise_polynomial::fit(scaled, 0.0, 1.0, fit_tolerance, max_fit_cells)));
   });
+}
+
+const background::growth_solution& background::solution() const {
+  std::call_once(solution_once_, [this] { solution_ = std::make_shared<growth_solution>(*this); });
+  return *solution_;
+}
+
+const piecewise_polynomial& background::growth_rate_fit() const {
+  fit_growth_and_rate();
   return *growth_rate_;
 }
 
@@ -521,6 +550,33 @@ const piecewise_polynomial& background::expansion_ratio() const {
         0.0, 1.0, fit_tolerance, max_fit_cells)));
   });
   return *expansion_;
+}
+
+const piecewise_polynomial& background::scaled_expansion() const {
+  std::call_once(scaled_expansion_once_, [this] {
+    const int k = expansion_power();
+    scaled_expansion_.reset(new piecewise_polynomial(piecewise_polynomial::fit(
+        [&](double u) {
+          // E u^k = sqrt(P(u^2)) u^(k - 3), k = 4 only with radiation (P u^2 -> Omega_r).
+          const double u2 = u * u;
+          return k == 4 ? std::sqrt(cubic(u2) * u2) : std::sqrt(cubic(u2));
+        },
+        0.0, 1.0, fit_tolerance, max_fit_cells)));
+  });
+  return *scaled_expansion_;
+}
+
+const piecewise_polynomial& background::scaled_inverse_expansion() const {
+  std::call_once(scaled_inverse_expansion_once_, [this] {
+    const int k = expansion_power();
+    scaled_inverse_expansion_.reset(new piecewise_polynomial(piecewise_polynomial::fit(
+        [&](double u) {
+          const double u2 = u * u;
+          return 1.0 / (k == 4 ? std::sqrt(cubic(u2) * u2) : std::sqrt(cubic(u2)));
+        },
+        0.0, 1.0, fit_tolerance, max_fit_cells)));
+  });
+  return *scaled_inverse_expansion_;
 }
 
 double background::distance_beyond_today(double z) const {

@@ -105,6 +105,13 @@ class background {
   double radiation_scale(double u) const {  // sqrt(Omega_m u^2 + Omega_r)
     return std::sqrt(parameters_.omega_m * u * u + radiation_early_);
   }
+  // E(u^2) u^k and 1 / (E(u^2) u^k) for 0 <= u <= 1, with k = expansion_power(): 4 with
+  // radiation, 3 without, so that both stay finite and nonzero down to a = 0 and E and 1/E
+  // take no square root or division beyond the placement's. Not for bounced() models
+  // (E vanishes at the bounce).
+  const piecewise_polynomial& scaled_expansion() const;
+  const piecewise_polynomial& scaled_inverse_expansion() const;
+  int expansion_power() const { return radiation_early_ > 0.0 ? 4 : 3; }
 
   // G(u) = D / (a + 2 a_eq / 3) for 0 <= u <= 1; not for bounced() models.
   const piecewise_polynomial& growth_over_a() const;
@@ -134,10 +141,13 @@ class background {
   // Reports, once per model, a blueshift integral that missed its accuracy.
   std::function<void(double)> near_recollapse(const char* what) const;
   double general_cubic(double a) const;
+  void general_cubic_and_log_slope(double a, double& cubic, double& slope) const;
+  double dark_energy(double a) const;  // its term of P
   double neutrino_sum(double a) const;  // nu(a) / nu_massless
   void find_limits();
   void find_limits_numerically();
   const growth_solution& solution() const;
+  void fit_growth_and_rate() const;  // not for cosmological constant models
 
   background_parameters parameters_;
   double omega_k_ = 0.0;
@@ -146,6 +156,7 @@ class background {
   double neutrino_coefficient_ = 0.0;  // 0.2271 N_eff / 3
   double growth_offset_ = 0.0;
   bool simple_ = true;
+  bool constant_dark_energy_ = true;  // w = -1
   bool supported_ = false;
   double earliest_ = 0.0;
   double latest_ = 0.0;
@@ -153,9 +164,10 @@ class background {
   piecewise_polynomial distance_mean_;
 
   mutable std::once_flag inverse_once_, lookback_once_, age_once_, expansion_once_,
-      growth_once_, growth_rate_once_, solution_once_;
+      growth_once_, growth_fits_once_, solution_once_, scaled_expansion_once_,
+      scaled_inverse_expansion_once_;
   mutable std::unique_ptr<piecewise_polynomial> inverse_, lookback_, age_, expansion_, growth_,
-      growth_rate_;
+      growth_rate_, scaled_expansion_, scaled_inverse_expansion_;
   mutable double age_today_ = 0.0;
   mutable std::shared_ptr<const growth_solution> solution_;
   mutable std::atomic<bool> warned_near_recollapse_{false};

@@ -33,10 +33,11 @@ constexpr double e1 = b1 - 5179.0 / 57600, e3 = b3 - 7571.0 / 16695, e4 = b4 - 3
 
 void growth_equation::slope(double x, const double y[2], double dy[2]) const {
   const double a = std::exp(x);
-  const double p = cubic(a);
+  double p = 0.0, log_slope = 0.0;
+  cubic_and_log_slope(a, p, log_slope);
   const double f = y[1];
   dy[0] = f;
-  dy[1] = 1.5 * omega_m / p - f * f - (0.5 + 0.5 * log_slope_of_cubic(a) / p) * f;
+  dy[1] = 1.5 * omega_m / p - f * f - (0.5 + 0.5 * log_slope / p) * f;
 }
 
 growth_state growth_equation::step(const growth_state& s, double h, double* error) const {

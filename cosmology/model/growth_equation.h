@@ -22,8 +22,8 @@ struct growth_state {
 struct growth_equation {
   double omega_m = 0.0;
   double growth_offset = 0.0;  // 2 a_eq / 3
-  std::function<double(double)> cubic;               // P(a)
-  std::function<double(double)> log_slope_of_cubic;  // a P'(a)
+  // P(a) and a P'(a) at once (they share their costly terms).
+  std::function<void(double a, double& cubic, double& log_slope)> cubic_and_log_slope;
 
   // The accepted steps from the start to x = 0 (the last state is today's).
   std::vector<growth_state> solve_to_today() const;

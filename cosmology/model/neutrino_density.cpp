@@ -98,4 +98,15 @@ double neutrino_density_slope(double y) {
   return slope_fit()(y / (1.0 + y)) * y * y / (1.0 + y);
 }
 
+void neutrino_density_and_slope(double y, double& density, double& slope) {
+  if (y == 0.0) {
+    density = 1.0;
+    slope = 0.0;
+    return;
+  }
+  const double s = y / (1.0 + y);
+  density = density_fit()(s) * (1.0 + y);
+  slope = slope_fit()(s) * y * y / (1.0 + y);
+}
+
 }  // namespace fentra

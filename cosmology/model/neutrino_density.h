@@ -11,6 +11,8 @@ namespace fentra {
 double neutrino_density(double y);
 // y F'(y): the term the growth equation needs through d ln E / d ln a.
 double neutrino_density_slope(double y);
+// Both at once, the same bits.
+void neutrino_density_and_slope(double y, double& density, double& slope);
 
 // The integrals themselves, by quadrature (slow; for the fit and for tests).
 double neutrino_density_integral(double y);

@@ -15,6 +15,12 @@ namespace fentra {
 Attribute evaluate(const model& m, quantity which, Attribute& z, units length_units = units::mpc,
                    growth_normalisation normalisation = growth_normalisation::today);
 
+// As angular_diameter_between in kernels.h, element by element of two inputs of one
+// size (each double or float, laid out either way). Throws std::invalid_argument, on every
+// rank, for inputs of different sizes.
+Attribute angular_diameter_between(const model& m, Attribute& z1, Attribute& z2,
+                                   units length_units = units::mpc);
+
 // As redshift_at in kernels.h (throws std::invalid_argument, on every rank, for a quantity
 // without an inverse).
 Attribute redshift_at(const model& m, quantity which, Attribute& values,

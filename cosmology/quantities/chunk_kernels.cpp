@@ -45,6 +45,24 @@ __attribute__((always_inline)) inline int place_mean(const piecewise_polynomial&
   return others;
 }
 
+// place_mean, also placing u = 1 / sqrt(1 + z) in a second fit over [0, 1] and writing u.
+__attribute__((always_inline)) inline int place_mean_and_u(
+    const piecewise_polynomial& mean, const piecewise_polynomial& other, double earliest,
+    const double* z, double* m, double* u, int* cell, double* t, int* other_cell,
+    double* other_t) {
+  int others = 0;
+  for (int i = 0; i < precise_chunk; ++i) {
+    const double s = std::sqrt(1.0 + z[i]);
+    const double inverse = 1.0 / (s * (s + 1.0));
+    m[i] = z[i] * inverse;
+    u[i] = (s + 1.0) * inverse;
+    mean.place(u[i], cell[i], t[i]);
+    other.place(u[i], other_cell[i], other_t[i]);
+    others += !(z[i] >= 0.0 && 1.0 / (1.0 + z[i]) > earliest);
+  }
+  return others;
+}
+
 inline bool reachable_blueshift(const background& b, double z) {
   return z > -1.0 && z < 0.0 && 1.0 / (1.0 + z) < b.latest_scale_factor();
 }
@@ -119,6 +137,30 @@ void age(const background& b, const double* z, double* time) {
 __attribute__((target_clones("avx512f", "avx2", "default")))
 void expansion(const background& b, const double* z, double* e) {
   double a[precise_chunk];
+  if (!b.cosmological_constant_only() && !b.bounced()) {
+    // E = (E u^k) s^k, s = sqrt(1 + z) = 1 / u.
+    const piecewise_polynomial& scaled = b.scaled_expansion();
+    const bool radiation = b.expansion_power() == 4;
+    int cell[precise_chunk];
+    double t[precise_chunk], s[precise_chunk];
+    for (int i = 0; i < precise_chunk; ++i) {
+      s[i] = std::sqrt(1.0 + z[i]);
+      scaled.place(1.0 / s[i], cell[i], t[i]);
+    }
+    scaled.at_each(cell, t, e, precise_chunk);
+    if (radiation)
+      for (int i = 0; i < precise_chunk; ++i) e[i] *= (1.0 + z[i]) * (1.0 + z[i]);
+    else
+      for (int i = 0; i < precise_chunk; ++i) e[i] *= (1.0 + z[i]) * s[i];
+    int others = 0;
+    for (int i = 0; i < precise_chunk; ++i) others += !in_past(z[i]);
+    if (others == 0) return;
+    for (int i = 0; i < precise_chunk; ++i) {
+      if (in_past(z[i])) continue;
+      e[i] = reachable_blueshift(b, z[i]) ? b.expansion(1.0 / (1.0 + z[i])) : nan_value;
+    }
+    return;
+  }
   for (int i = 0; i < precise_chunk; ++i) a[i] = 1.0 / (1.0 + z[i]);
   if (b.cosmological_constant_only()) {
     for (int i = 0; i < precise_chunk; ++i) e[i] = std::sqrt(b.cubic(a[i]) / (a[i] * a[i] * a[i]));
@@ -181,6 +223,47 @@ void growth_rate(const background& b, const double* z, double* f) {
   for (int i = 0; i < precise_chunk; ++i) {
     if (in_past(z[i])) continue;
     f[i] = reachable_blueshift(b, z[i]) ? b.growth_rate_beyond_today(z[i]) : nan_value;
+  }
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default")))
+void differential_volume(const background& b, transverse_form form, double omega_k,
+                         const double* z, double* v) {
+  if (b.cosmological_constant_only() || b.bounced()) {
+    double e[precise_chunk];
+    line_of_sight(b, z, v);
+    transverse(form, omega_k, v);
+    expansion(b, z, e);
+    for (int i = 0; i < precise_chunk; ++i) v[i] = v[i] * v[i] / e[i];
+    return;
+  }
+  // chi and 1 / E from one placement of u: 1 / E = (1 / (E u^k)) u^k.
+  const piecewise_polynomial& mean = b.distance_mean();
+  const piecewise_polynomial& inverse_e = b.scaled_inverse_expansion();
+  const bool radiation = b.expansion_power() == 4;
+  int cell[precise_chunk], other_cell[precise_chunk];
+  double t[precise_chunk], other_t[precise_chunk], u[precise_chunk], q[precise_chunk],
+      w[precise_chunk];
+  const int others = place_mean_and_u(mean, inverse_e, b.earliest_scale_factor(), z, v, u, cell,
+                                      t, other_cell, other_t);
+  mean.at_each(cell, t, q, precise_chunk);
+  inverse_e.at_each(other_cell, other_t, w, precise_chunk);
+  for (int i = 0; i < precise_chunk; ++i) v[i] *= q[i];
+  transverse(form, omega_k, v);
+  for (int i = 0; i < precise_chunk; ++i) {
+    const double u2 = u[i] * u[i];
+    const double power = radiation ? u2 * u2 : u2 * u[i];
+    v[i] = v[i] * v[i] * (w[i] * power);
+  }
+  if (others == 0) return;
+  for (int i = 0; i < precise_chunk; ++i) {
+    if (covered(b, z[i])) continue;
+    if (!reachable_blueshift(b, z[i])) {
+      v[i] = nan_value;
+      continue;
+    }
+    const double d = transverse_of(form, omega_k, b.distance_beyond_today(z[i]));
+    v[i] = d * d / b.expansion(1.0 / (1.0 + z[i]));
   }
 }
 

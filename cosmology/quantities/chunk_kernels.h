@@ -27,6 +27,9 @@ void growth_a(const background& b, const double* z, double* d, double* a);
 // f = d ln D / d ln a.
 void growth_rate(const background& b, const double* z, double* f);
 
+// S_k(chi)^2 / E: the comoving volume per steradian per unit redshift.
+void differential_volume(const background& b, transverse_form form, double omega_k,
+                         const double* z, double* v);
 // chi -> S_k(chi): sin(k chi) / k, sinh(k chi) / k (k = sqrt|Omega_k|) or chi.
 void transverse(transverse_form form, double omega_k, double* d);
 // S_k(chi) -> the comoving volume in units of (c/H0)^3: 4 pi integral_0^chi S_k^2,

@@ -60,11 +60,16 @@ void evaluate_chunk(const model& m, quantity which, units length_units,
       for (int i = 0; i < precise_chunk; ++i) out[i] = length * out[i] * (1.0 + z[i]);
       return;
     case quantity::distance_modulus: {
-      const double mpc = length_factor(m, units::mpc);
+      // 5 log10(d_L / 10 pc) from the luminosity distance in Hubble lengths, the unit change
+      // folded into one offset.
+      const double magnitudes_per_log = 1.0 / magnitude_to_log;
+      const double offset =
+          std::log(length_factor(m, units::mpc) * parsecs_per_mpc) * magnitudes_per_log -
+          modulus_of_10_pc;
       transverse_chunk(m, z, out);
-      for (int i = 0; i < precise_chunk; ++i) out[i] = mpc * out[i] * (1.0 + z[i]) * parsecs_per_mpc;
+      for (int i = 0; i < precise_chunk; ++i) out[i] *= 1.0 + z[i];
       chunk::natural_log(out);
-      for (int i = 0; i < precise_chunk; ++i) out[i] = out[i] / magnitude_to_log - modulus_of_10_pc;
+      for (int i = 0; i < precise_chunk; ++i) out[i] = out[i] * magnitudes_per_log + offset;
       return;
     }
     case quantity::lookback_time: {
@@ -88,11 +93,9 @@ void evaluate_chunk(const model& m, quantity which, units length_units,
       return;
     }
     case quantity::differential_comoving_volume: {
-      double e[precise_chunk];
-      transverse_chunk(m, z, out);
-      chunk::expansion(b, z, e);
+      chunk::differential_volume(b, m.form(), m.omega_k(), z, out);
       const double cube = length * length * length;
-      for (int i = 0; i < precise_chunk; ++i) out[i] = cube * out[i] * out[i] / e[i];
+      for (int i = 0; i < precise_chunk; ++i) out[i] *= cube;
       return;
     }
     case quantity::kpc_proper_per_arcmin:
@@ -125,11 +128,6 @@ void evaluate_chunk(const model& m, quantity which, units length_units,
   }
 }
 
-void nan_outside_valid(const double* z, double* out, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
-    if (!valid_redshift(z[i])) out[i] = nan_value;
-}
-
 }  // namespace
 
 void evaluate(const model& m, quantity which, const double* z, double* out, std::size_t n,
@@ -142,22 +140,26 @@ void evaluate(const model& m, quantity which, const double* z, double* out, std:
 void angular_diameter_between(const model& m, const double* z1, const double* z2, double* out,
                               std::size_t n, units length_units) {
   const double length = length_factor(m, length_units);
-  double first[precise_chunk], second[precise_chunk], d[precise_chunk];
+  double first[precise_chunk], second[precise_chunk], near[precise_chunk], far[precise_chunk];
   for (std::size_t start = 0; start < n; start += precise_chunk) {
     const std::size_t count = std::min<std::size_t>(precise_chunk, n - start);
-    std::fill(std::copy(z1 + start, z1 + start + count, first), first + precise_chunk, 0.0);
-    std::fill(std::copy(z2 + start, z2 + start + count, second), second + precise_chunk, 0.0);
-    chunk::line_of_sight(m.shape(), first, d);
-    double far[precise_chunk];
-    chunk::line_of_sight(m.shape(), second, far);
-    for (int i = 0; i < precise_chunk; ++i) d[i] = far[i] - d[i];
-    chunk::transverse(m.form(), m.omega_k(), d);
-    for (std::size_t i = 0; i < count; ++i) {
-      const bool ordered = second[i] >= first[i];
-      out[start + i] = ordered ? length * d[i] / (1.0 + second[i]) : nan_value;
+    // Whole chunks are read in place; the last, short one through zero-padded copies.
+    const double* zs1 = z1 + start;
+    const double* zs2 = z2 + start;
+    if (count < static_cast<std::size_t>(precise_chunk)) {
+      std::fill(std::copy(zs1, zs1 + count, first), first + precise_chunk, 0.0);
+      std::fill(std::copy(zs2, zs2 + count, second), second + precise_chunk, 0.0);
+      zs1 = first;
+      zs2 = second;
     }
+    chunk::line_of_sight(m.shape(), zs1, near);
+    chunk::line_of_sight(m.shape(), zs2, far);
+    for (int i = 0; i < precise_chunk; ++i) far[i] -= near[i];
+    chunk::transverse(m.form(), m.omega_k(), far);
+    // All reads of this chunk's inputs are done: out may be z1 or z2.
+    for (std::size_t i = 0; i < count; ++i)
+      out[start + i] = zs2[i] >= zs1[i] ? length * far[i] / (1.0 + zs2[i]) : nan_value;
   }
-  (void)nan_outside_valid;
 }
 
 void redshift_at(const model& m, quantity which, const double* values, double* z,
@@ -175,12 +177,15 @@ void redshift_at(const model& m, quantity which, const double* values, double* z
     case quantity::distance_modulus: scale = length_factor(m, units::mpc); break;
     default: scale = length; break;
   }
+  // The luminosity distance in Hubble lengths at a distance modulus mu:
+  // exp(magnitude_to_log mu + log_offset), the unit change folded into the exponent.
+  const double log_offset =
+      magnitude_to_log * modulus_of_10_pc - std::log(parsecs_per_mpc * scale);
   precise_arrays_detail::convert_all(values, z, n, true, [&](const double* in, double* out) {
     double x[precise_chunk];
     if (which == quantity::distance_modulus) {
-      for (int i = 0; i < precise_chunk; ++i) x[i] = magnitude_to_log * (in[i] + modulus_of_10_pc);
+      for (int i = 0; i < precise_chunk; ++i) x[i] = magnitude_to_log * in[i] + log_offset;
       chunk::natural_exp(x);
-      for (int i = 0; i < precise_chunk; ++i) x[i] = x[i] / parsecs_per_mpc / scale;
     } else {
       for (int i = 0; i < precise_chunk; ++i) x[i] = in[i] / scale;
     }

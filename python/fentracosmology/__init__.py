@@ -1,4 +1,5 @@
-"""Cosmological distances, growth factors and expansion rates for numpy arrays.
+"""Cosmological distances, times, volumes, growth factors and expansion rates for numpy
+arrays, in models with w0-wa dark energy, photons and massive neutrinos.
 
 The calculations are those of libfentracosmology. Every function takes redshifts as an
 array-like of any shape: float64 or float32 (either byte order), integers (converted to
@@ -6,8 +7,9 @@ float64, also Python ints, lists and ranges), a Python float, a numpy masked arr
 elements are not computed and come back masked) or an astropy Quantity (dimensionless for
 redshifts; any other unit raises astropy.units.UnitTypeError). Plain numbers give float64
 of the same shape (a float for a scalar); a Quantity gives a Quantity: distances in Mpc,
-or in Mpc / littleh (astropy.cosmology.units) for units="Mpc/h", expansion rates in
-littleh km / (s Mpc), growth dimensionless. Complex, str, bool, None and object values
+or in Mpc / littleh (astropy.cosmology.units) for units="Mpc/h", volumes in Mpc^3 or
+(Mpc / littleh)^3, times in Gyr, distance moduli in mag, angular scales in kpc / arcmin,
+hubble() in littleh km / (s Mpc), H() in km / (s Mpc), growth dimensionless. Complex, str, bool, None and object values
 raise TypeError.
 
 Under ``mpiexec`` each rank passes its own local part, of any length, and gets back the
@@ -29,11 +31,14 @@ Two methods compute distances and growth factors:
 
 - ``method="precise"`` (the default): speed of light 299792.458 km/s, the value astropy
   uses; the integrals are fitted once per parameter set on fixed grids in sqrt(a) and hold
-  to about 1e-12. Each element's value depends on its own redshift alone.
+  to about 1e-12. Each element's value depends on its own redshift alone. Every quantity
+  of every model; the only method of the quantities beyond the distances and growth.
 - ``method="table"``: the library's table method, speed of light 300000 km/s: 1000 running
   sums over the range of scale factors the whole data cover (distances; about 1e-4
   relative, up to 1e-3 at z < 1e-3 or z > 100) or 10001 sums from a = 0 to 1 (growth;
-  about 2e-4 below z = 1, worse beyond), one linear interpolation per element.
+  about 2e-4 below z = 1, worse beyond), one linear interpolation per element. Only for
+  models with a cosmological constant and no radiation (w0 = -1, wa = 0, t_cmb = 0):
+  other models raise ValueError.
 
 Redshifts that are NaN, infinite or at most -1 give NaN.
 
@@ -43,6 +48,8 @@ Redshifts that are NaN, infinite or at most -1 give NaN.
 """
 
 import os
+
+import numpy as np
 
 # Open MPI's default one-sided component cannot create a window in a job of one process
 # (plain python3, no mpiexec); its UCX component can. It must be chosen before MPI starts:
@@ -55,10 +62,29 @@ from . import _core  # noqa: E402
 from . import _collective, _parameters, _values  # noqa: E402
 
 __version__ = _core.__version__
-__all__ = ["Cosmology", "__version__"]
+__all__ = ["Cosmology", "planck18", "planck15", "wmap9", "QUANTITIES", "__version__"]
 
 _METHODS = {"precise": True, "table": False}  # c = 299792.458 and 300000 km/s
 _NORMALISATIONS = {"a": False, "today": True}
+_DISTANCE_TYPES = {0: "comoving", 1: "comoving_over_1pz", 2: "angular_diameter", 3: "luminosity"}
+_CURVATURES = {"flat": 0, "closed": 1, "open": -1}
+
+# The compiled quantity table (name, unit, unit with Mpc/h, meaning, invertible): the
+# quantities the models compute, and which redshift_at inverts.
+QUANTITIES = tuple(_core.quantity_table())
+# The methods that compute each quantity of the table.
+_METHOD_OF = {"comoving": "comoving_distance", "comoving_over_1pz": "comoving_over_1pz",
+              "transverse_comoving": "transverse_comoving_distance",
+              "angular_diameter": "angular_diameter_distance",
+              "luminosity": "luminosity_distance", "distance_modulus": "distance_modulus",
+              "lookback_time": "lookback_time", "age": "age",
+              "comoving_volume": "comoving_volume",
+              "differential_comoving_volume": "differential_comoving_volume",
+              "kpc_proper_per_arcmin": "kpc_proper_per_arcmin",
+              "kpc_comoving_per_arcmin": "kpc_comoving_per_arcmin",
+              "hubble": "hubble", "growth": "growth", "growth_rate": "growth_rate"}
+# redshift_at's names: the methods of the invertible quantities.
+_INVERTIBLE = {_METHOD_OF[q["name"]]: q["name"] for q in QUANTITIES if q["invertible"]}
 
 
 def _choice(name, value, choices):
@@ -68,103 +94,218 @@ def _choice(name, value, choices):
     return choices[value]
 
 
-def _rebuild(cls, arguments):
-    return cls(**arguments)
+def _rebuild(cls, arguments, flat=False):
+    return cls.flat(**arguments) if flat else cls(**arguments)
 
 
 class Cosmology:
-    """A Friedmann-Robertson-Walker model: matter, a cosmological constant and curvature.
+    """A Friedmann-Robertson-Walker model: matter, w0-wa dark energy, photons, neutrinos
+    (massless or massive) and curvature.
 
-    Parameters (defaults: the library's, Omega_m = 0.27, Omega_Lambda = 0.73, h = 0.71),
-    each checked here (ValueError or TypeError naming it):
+    Parameters (defaults: the library's, Omega_m = 0.27, Omega_Lambda = 0.73, h = 0.71,
+    and a cosmological constant without radiation), each checked here (ValueError or
+    TypeError naming it):
 
     omega_m
-        Matter density parameter today, > 0.
+        Cold dark matter and baryons today, > 0 (massive neutrinos not counted).
     omega_lambda (also omega_de)
-        Cosmological-constant density parameter today; Omega_k = 1 - Omega_m - Omega_Lambda.
+        Dark energy today; Omega_k = 1 - Omega_m - Omega_de - Omega_gamma - Omega_nu.
         Models that have no big bang (closed models that bounce) are refused.
     h
-        H0 / (100 km/s/Mpc), 0 < h <= 10; used only for distances in Mpc.
+        H0 / (100 km/s/Mpc), 0 < h <= 10.
     curvature
-        "auto" (from the sign of Omega_k, flat when |Omega_k| < 1e-12), "flat", "closed"
+        "auto" (from the sign of Omega_k, flat when |Omega_k| <= 1e-12), "flat", "closed"
         (Omega_k < 0, sine form of the transverse distance) or "open" (Omega_k > 0,
         hyperbolic sine). A named curvature must agree with Omega_k.
+    w0, wa (keywords)
+        Dark energy's w(a) = w0 + wa (1 - a); default -1 and 0; w0 + wa < 0.
+    t_cmb (keyword)
+        CMB temperature today in K, >= 0; 0 (default) means no radiation at all.
+    n_eff (keyword)
+        Effective number of neutrino species, >= 0 (default 3.046), shared by three.
+    m_nu (keyword)
+        The three neutrino masses in eV, each >= 0 (default (0, 0, 0)); read with t_cmb > 0.
 
-    The parameters are read-only: make a new Cosmology for another model. Two models with
-    the same parameters are equal and hash alike; models pickle and copy.
+    Cosmology.flat(...) makes the flat model whose Omega_de closes the budget. The
+    parameters are read-only: make a new Cosmology for another model. Two models with the
+    same parameters made the same way are equal and hash alike; models pickle and copy.
     """
 
     _library_defaults = _core.Model()
-    _DEFAULTS = {"omega_m": _library_defaults.omega_m,
-                 "omega_lambda": _library_defaults.omega_lambda,
-                 "h": _library_defaults.h}
+    _DEFAULTS = dict(omega_m=_library_defaults.omega_m,
+                     omega_lambda=_library_defaults.omega_lambda,
+                     h=_library_defaults.h, **_parameters.MODEL_DEFAULTS)
 
     def __init__(self, omega_m=None, omega_lambda=None, h=None, curvature="auto", *,
-                 omega_de=None):
+                 omega_de=None, w0=None, wa=None, t_cmb=None, n_eff=None, m_nu=None):
         parameters = _parameters.resolve(
-            dict(omega_m=omega_m, omega_lambda=omega_lambda, omega_de=omega_de, h=h),
-            self._DEFAULTS)
-        omega_k = (1.0 - parameters["omega_m"]) - parameters["omega_lambda"]
-        sign = _parameters.curvature_sign(curvature, omega_k)
-        model = _core.Model(parameters["omega_m"], parameters["omega_lambda"], parameters["h"],
-                            sign)
-        earliest = model.earliest_scale_factor()
-        if earliest > 0.0:
-            raise ValueError(
-                f"omega_m={parameters['omega_m']!r}, omega_lambda={parameters['omega_lambda']!r}: "
-                f"the model has no big bang (going back in time it bounces at a = {earliest:.6g}); "
-                f"lower omega_lambda or raise omega_m")
-        self._parameters = parameters
-        self._model = model
-        self._omega_k = omega_k
+            dict(omega_m=omega_m, omega_lambda=omega_lambda, omega_de=omega_de, h=h, w0=w0,
+                 wa=wa, t_cmb=t_cmb, n_eff=n_eff, m_nu=m_nu), self._DEFAULTS)
+        self._make(parameters, curvature, flat=False)
 
-    omega_m = property(lambda self: self._parameters["omega_m"], doc="Matter density parameter.")
+    @classmethod
+    def flat(cls, omega_m=None, h=None, *, w0=None, wa=None, t_cmb=None, n_eff=None,
+             m_nu=None):
+        """The flat model of these parameters: Omega_de = 1 - Omega_m - Omega_gamma -
+        Omega_nu, Omega_k = 0 exactly, flat transverse forms."""
+        parameters = _parameters.resolve(
+            dict(omega_m=omega_m, h=h, w0=w0, wa=wa, t_cmb=t_cmb, n_eff=n_eff, m_nu=m_nu),
+            cls._DEFAULTS)
+        made = cls.__new__(cls)
+        made._make(parameters, "flat", flat=True)
+        return made
+
+    def _make(self, parameters, curvature, flat):
+        p = parameters
+        simple = (p["w0"], p["wa"], p["t_cmb"]) == (-1.0, 0.0, 0.0)
+        if simple and not flat:  # its message names the bounce; the compiled model's, omega_de
+            _refuse_bounce(p["omega_m"], p["omega_lambda"])
+        typed = _core.TypedModel(p["omega_m"], p["omega_lambda"], p["h"], p["w0"], p["wa"],
+                                 p["t_cmb"], p["n_eff"], p["m_nu"], "auto", flat)
+        _parameters.check_curvature(curvature, typed.curvature, typed.omega_k)
+        p["omega_lambda"] = typed.parameters["omega_de"]
+        self._parameters = p
+        self._flat = flat
+        self._typed = typed
+        self._sign = _CURVATURES[typed.curvature]
+        # The cosmology class of the library: the table method, and the precise forms the
+        # existing calls took, for the models it knows.
+        self._model = (_core.Model(p["omega_m"], p["omega_lambda"], p["h"], self._sign)
+                       if typed.cosmological_constant_only else None)
+
+    omega_m = property(lambda self: self._parameters["omega_m"],
+                       doc="Cold dark matter and baryons today.")
     omega_lambda = property(lambda self: self._parameters["omega_lambda"],
-                            doc="Cosmological-constant density parameter.")
+                            doc="Dark-energy density parameter today (omega_de).")
     omega_de = property(lambda self: self._parameters["omega_lambda"],
-                        doc="Dark-energy density parameter: omega_lambda.")
+                        doc="Dark-energy density parameter today.")
     h = property(lambda self: self._parameters["h"], doc="Dimensionless Hubble constant.")
-    omega_k = property(lambda self: self._omega_k,
-                       doc="Curvature density parameter, 1 - Omega_m - Omega_Lambda.")
-    curvature_sign = property(lambda self: self._model.curvature_sign,
+    w0 = property(lambda self: self._parameters["w0"], doc="w of dark energy today.")
+    wa = property(lambda self: self._parameters["wa"], doc="dw/d(1 - a) of dark energy.")
+    t_cmb = property(lambda self: self._parameters["t_cmb"], doc="CMB temperature today, K.")
+    n_eff = property(lambda self: self._parameters["n_eff"], doc="Effective neutrino species.")
+    m_nu = property(lambda self: self._parameters["m_nu"], doc="Neutrino masses, eV.")
+    omega_gamma = property(lambda self: self._typed.omega_gamma, doc="Photons today.")
+    omega_nu = property(lambda self: self._typed.omega_nu,
+                        doc="Neutrinos today (massive ones included).")
+    omega_k = property(lambda self: self._typed.omega_k,
+                       doc="Curvature today, 1 - Omega_m - Omega_de - Omega_gamma - Omega_nu.")
+    curvature_sign = property(lambda self: self._sign,
                               doc="0 flat, +1 closed (sine), -1 open (hyperbolic sine).")
 
     def _arguments(self):
-        """The keywords that make this model again."""
-        return dict(self._parameters, curvature=_parameters.CURVATURE_NAMES[self.curvature_sign])
+        """The keywords that make this model again (with Cosmology.flat when _flat)."""
+        arguments = dict(self._parameters)
+        if self._flat:
+            del arguments["omega_lambda"]
+            return arguments
+        return dict(arguments, curvature=_parameters.CURVATURE_NAMES[self._sign])
 
     def __repr__(self):
         inner = ", ".join(f"{k}={v!r}" for k, v in self._arguments().items())
-        return f"{type(self).__name__}({inner})"
+        return f"{type(self).__name__}{'.flat' if self._flat else ''}({inner})"
 
     def __reduce__(self):
-        return _rebuild, (type(self), self._arguments())
+        return _rebuild, (type(self), self._arguments(), self._flat)
 
     def __eq__(self, other):
         if type(other) is not type(self):
             return NotImplemented
-        return self._arguments() == other._arguments()
+        return (self._flat, self._arguments()) == (other._flat, other._arguments())
 
     def __hash__(self):
-        return hash((type(self).__name__, tuple(self._arguments().items())))
+        return hash((type(self).__name__, self._flat, tuple(self._arguments().items())))
+
+    # astropy
+
+    @classmethod
+    def from_astropy(cls, cosmo):
+        """The model of an astropy LambdaCDM, wCDM or w0waCDM (or their flat forms)."""
+        from astropy.cosmology import FLRW, FlatFLRWMixin, LambdaCDM, w0waCDM, wCDM
+        if not isinstance(cosmo, FLRW):
+            raise TypeError(f"expected an astropy.cosmology FLRW model, not "
+                            f"{type(cosmo).__name__}")
+        if not isinstance(cosmo, (LambdaCDM, wCDM, w0waCDM)):
+            raise ValueError(f"{type(cosmo).__name__} has a dark energy other than w0-wa: "
+                             f"LambdaCDM, wCDM, w0waCDM and their flat forms convert")
+        import astropy.units as u
+        t_cmb = float(cosmo.Tcmb0.to_value(u.K))
+        masses = (0.0, 0.0, 0.0) if cosmo.m_nu is None else tuple(cosmo.m_nu.to_value(u.eV))
+        if len(masses) != _parameters.NEUTRINO_SPECIES:
+            raise ValueError(f"{type(cosmo).__name__} has {len(masses)} neutrino species "
+                             f"(n_eff = {cosmo.Neff}): three convert")
+        parameters = dict(omega_m=float(cosmo.Om0), h=_hundredth(cosmo.H0.to_value(u.km / u.s / u.Mpc)),
+                          w0=float(getattr(cosmo, "w0", -1.0)), wa=float(getattr(cosmo, "wa", 0.0)),
+                          t_cmb=t_cmb, n_eff=float(cosmo.Neff), m_nu=masses)
+        if isinstance(cosmo, FlatFLRWMixin):
+            return cls.flat(**parameters)
+        return cls(omega_de=float(cosmo.Ode0), **parameters)
+
+    def to_astropy(self):
+        """The astropy model: (Flat)LambdaCDM, (Flat)wCDM or (Flat)w0waCDM."""
+        import astropy.cosmology as ac
+        import astropy.units as u
+        p = self._parameters
+        keywords = dict(H0=_hundredfold(p["h"]), Om0=p["omega_m"], Tcmb0=p["t_cmb"], Neff=p["n_eff"],
+                        m_nu=list(p["m_nu"]) * u.eV)
+        if not self._flat:
+            keywords["Ode0"] = p["omega_lambda"]
+        if p["wa"] != 0.0:
+            kind, keywords["w0"], keywords["wa"] = "w0waCDM", p["w0"], p["wa"]
+        elif p["w0"] != -1.0:
+            kind, keywords["w0"] = "wCDM", p["w0"]
+        else:
+            kind = "LambdaCDM"
+        return getattr(ac, ("Flat" if self._flat else "") + kind)(**keywords)
 
     # The calls, from the caller's argument to the result, through one of the compiled
-    # entry points. Only the table distance communicates.
+    # entry points. Only the table distance communicates. The calls the library's
+    # cosmology class had keep its forms in the models it knows (the same bits: the
+    # distances and growth of the typed model are those bits too); every other call goes
+    # through the typed model's kernels.
+
+    def _method(self, method):
+        precise = _choice("method", method, _METHODS)
+        if not precise and self._model is None:
+            raise ValueError(
+                f"method='table' needs a cosmological constant without radiation (w0 = -1, "
+                f"wa = 0, t_cmb = 0), not w0={self.w0!r}, wa={self.wa!r}, t_cmb={self.t_cmb!r}: "
+                f"use method='precise'")
+        return precise
+
+    def _evaluate(self, quantity, values, h_units=True, today=False):
+        return _core.evaluate(self._typed, quantity, values.to_compute, h_units, today)
 
     def _distance(self, z, distance_type, units, method, comm):
         unit = _values.DistanceUnit(units)
-        precise = _choice("method", method, _METHODS)
+        precise = self._method(method)
         comm = _collective.communicator(comm)
         values = (_values.redshifts(z) if precise
                   else _collective.agreed(comm, lambda: _values.redshifts(z)))
+        if self._model is None:
+            return unit.result(values, self._evaluate(_DISTANCE_TYPES[distance_type], values,
+                                                      unit.h_units))
         return unit.result(values, _core.distance(self._model, values.to_compute, distance_type,
                                                   unit.h_units, precise, comm))
 
     def _dimensionless(self, values, computed):
-        if not values.quantity:
-            return values.result(computed)
-        import astropy.units as u
-        return values.result(computed, u.dimensionless_unscaled)
+        return _values.fixed_result(values, computed, "1")
+
+    def _fixed(self, quantity, z, comm, scale=None):
+        """A quantity with one unit (the table's), h applied."""
+        _collective.communicator(comm)
+        values = _values.redshifts(z)
+        computed = self._evaluate(quantity, values, h_units=False)
+        unit = _QUANTITY[quantity]["unit"]
+        if scale is not None:
+            computed, unit = scale(computed)
+        return _values.fixed_result(values, computed, unit)
+
+    def _volume(self, quantity, z, units, comm, per_steradian):
+        unit = _values.DistanceUnit(units, power=3, per_steradian=per_steradian)
+        _collective.communicator(comm)
+        values = _values.redshifts(z)
+        return unit.result(values, self._evaluate(quantity, values, unit.h_units))
 
     def comoving_distance(self, z, *, units="Mpc/h", method="precise", comm=None):
         """Line-of-sight comoving distance D_C(z) = c * integral_0^z dz' / H(z').
@@ -173,7 +314,7 @@ class Cosmology:
         littleh for h^-1 lengths), which gives a Quantity in it; a Quantity z gives a
         Quantity in Mpc / littleh or Mpc.
         method: "precise" (default; c = 299792.458 km/s) or "table" (the library's table
-        method, c = 300000 km/s).
+        method, c = 300000 km/s; cosmological constant models without radiation only).
         comm: an mpi4py communicator (default MPI.COMM_WORLD): collective over it for
         method="table", else the call is local.
         """
@@ -203,19 +344,103 @@ class Cosmology:
         """
         return self._distance(z, 3, units, method, comm)
 
-    def growth(self, z, *, normalisation="a", method="precise", comm=None):
-        """Linear growth factor D(z) = 2.5 Omega_m E(a) integral_0^a da' / (a' E(a'))^3.
+    def transverse_comoving_distance(self, z, *, units="Mpc/h", comm=None):
+        """Transverse comoving distance D_M (equal to D_C in flat models).
 
-        normalisation: "a" (default; D -> a early, so D = a for Omega_m = 1) or "today"
-        (D(0) = 1).
+        units: "Mpc/h" (default), "Mpc" or an astropy length unit, as for comoving_distance.
+        comm: an mpi4py communicator (default MPI.COMM_WORLD); the call is local.
+        """
+        unit = _values.DistanceUnit(units)
+        _collective.communicator(comm)
+        values = _values.redshifts(z)
+        return unit.result(values, self._evaluate("transverse_comoving", values, unit.h_units))
+
+    def angular_diameter_distance_z1z2(self, z1, z2, *, units="Mpc/h", comm=None):
+        """Angular diameter distance of z2 seen from z1: D_M(z1 -> z2) / (1 + z2), NaN for
+        z2 < z1. z1 and z2 broadcast against each other.
+
+        units: "Mpc/h" (default), "Mpc" or an astropy length unit, as for comoving_distance.
+        comm: an mpi4py communicator (default MPI.COMM_WORLD); the call is local.
+        """
+        unit = _values.DistanceUnit(units)
+        _collective.communicator(comm)
+        near, far = _values.redshifts(z1), _values.redshifts(z2)
+        values, first, second = _values.broadcast_pair(near, far)
+        return unit.result(values, _core.angular_diameter_between(self._typed, first, second,
+                                                                  unit.h_units))
+
+    def distance_modulus(self, z, *, comm=None):
+        """Distance modulus 5 log10(D_L / 10 pc) in mag (h applied).
+
+        comm: an mpi4py communicator (default MPI.COMM_WORLD); the call is local.
+        """
+        return self._fixed("distance_modulus", z, comm)
+
+    def lookback_time(self, z, *, comm=None):
+        """Lookback time to z in Gyr (h applied).
+
+        comm: an mpi4py communicator (default MPI.COMM_WORLD); the call is local.
+        """
+        return self._fixed("lookback_time", z, comm)
+
+    def age(self, z, *, comm=None):
+        """Age of the universe at z in Gyr (h applied).
+
+        comm: an mpi4py communicator (default MPI.COMM_WORLD); the call is local.
+        """
+        return self._fixed("age", z, comm)
+
+    def comoving_volume(self, z, *, units="Mpc/h", comm=None):
+        """Comoving volume out to z over the whole sky.
+
+        units: "Mpc/h" (default, h^-3 Mpc^3), "Mpc" (Mpc^3), or an astropy volume unit
+        (with littleh^-3 for h^-3 volumes), which gives a Quantity in it.
+        comm: an mpi4py communicator (default MPI.COMM_WORLD); the call is local.
+        """
+        return self._volume("comoving_volume", z, units, comm, per_steradian=False)
+
+    def differential_comoving_volume(self, z, *, units="Mpc/h", comm=None):
+        """Comoving volume per steradian per unit redshift, dV / dz / dOmega = D_H D_M^2 / E.
+
+        units: "Mpc/h" (default, h^-3 Mpc^3 / sr), "Mpc" (Mpc^3 / sr) or an astropy unit
+        of volume / sr.
+        comm: an mpi4py communicator (default MPI.COMM_WORLD); the call is local.
+        """
+        return self._volume("differential_comoving_volume", z, units, comm, per_steradian=True)
+
+    def kpc_proper_per_arcmin(self, z, *, comm=None):
+        """Proper transverse length of one arcminute at z, in kpc / arcmin (h applied).
+
+        comm: an mpi4py communicator (default MPI.COMM_WORLD); the call is local.
+        """
+        return self._fixed("kpc_proper_per_arcmin", z, comm)
+
+    def kpc_comoving_per_arcmin(self, z, *, comm=None):
+        """Comoving transverse length of one arcminute at z, in kpc / arcmin (h applied).
+
+        comm: an mpi4py communicator (default MPI.COMM_WORLD); the call is local.
+        """
+        return self._fixed("kpc_comoving_per_arcmin", z, comm)
+
+    def growth(self, z, *, normalisation="a", method="precise", comm=None):
+        """Linear growth factor D(z), on the growing mode.
+
+        In models with a cosmological constant and no radiation D = 2.5 Omega_m E(a)
+        integral_0^a da' / (a' E(a'))^3; otherwise D solves the linear growth equation
+        with radiation and massive neutrinos smooth.
+        normalisation: "a" (default; D -> a early, so D = a for Omega_m = 1; with radiation
+        D -> a + 2 a_eq / 3, the Meszaros growing mode) or "today" (D(0) = 1).
         method: "precise" (default) or "table" (the library's 10001-entry table, where
-        -1 < z <= 0 gives today's value). No speed of light enters.
+        -1 < z <= 0 gives today's value; cosmological constant models without radiation
+        only). No speed of light enters.
         comm: an mpi4py communicator (default MPI.COMM_WORLD); the call is local.
         """
         today = _choice("normalisation", normalisation, _NORMALISATIONS)
-        precise = _choice("method", method, _METHODS)
+        precise = self._method(method)
         comm = _collective.communicator(comm)
         values = _values.redshifts(z)
+        if self._model is None:
+            return self._dimensionless(values, self._evaluate("growth", values, today=today))
         return self._dimensionless(
             values, _core.growth(self._model, values.to_compute, today, precise, comm))
 
@@ -226,6 +451,8 @@ class Cosmology:
         """
         comm = _collective.communicator(comm)
         values = _values.redshifts(z)
+        if self._model is None:
+            return self._dimensionless(values, self._evaluate("growth_rate", values))
         return self._dimensionless(values, _core.growth_rate(self._model, values.to_compute, comm))
 
     def hubble(self, z, *, comm=None):
@@ -237,11 +464,23 @@ class Cosmology:
         """
         comm = _collective.communicator(comm)
         values = _values.redshifts(z)
-        computed = _core.hubble(self._model, values.to_compute, comm)
-        if not values.quantity:
-            return values.result(computed)
-        import astropy.units as u
-        return values.result(computed, u.km / u.s / u.Mpc * _values.littleh())
+        computed = (self._evaluate("hubble", values) if self._model is None
+                    else _core.hubble(self._model, values.to_compute, comm))
+        return _values.fixed_result(values, computed, "km/s/Mpc/h")
+
+    def efunc(self, z, *, comm=None):
+        """E(z) = H(z) / H0, dimensionless.
+
+        comm: an mpi4py communicator (default MPI.COMM_WORLD); the call is local.
+        """
+        return self._fixed("hubble", z, comm, scale=lambda hubble: (np.divide(hubble, 100.0, out=hubble), "1"))
+
+    def H(self, z, *, comm=None):  # noqa: N802 (astropy's name)
+        """Expansion rate H(z) = 100 h E(z) in km/s/Mpc (h applied; hubble() leaves it out).
+
+        comm: an mpi4py communicator (default MPI.COMM_WORLD); the call is local.
+        """
+        return self._fixed("hubble", z, comm, scale=lambda hubble: (np.multiply(hubble, self.h, out=hubble), "km/s/Mpc"))
 
     def redshift_at_distance(self, d, *, units="Mpc/h", comm=None):
         """The redshift whose comoving distance is d: the inverse of comoving_distance.
@@ -255,8 +494,77 @@ class Cosmology:
         h_units = _values.DistanceUnit(units).h_units
         comm = _collective.communicator(comm)
         values, h_units = _values.distances(d, h_units)
+        if self._model is None:
+            return self._dimensionless(
+                values, _core.redshift_at(self._typed, "comoving", values.to_compute, h_units))
         return self._dimensionless(
             values, _core.redshift_at_distance(self._model, values.to_compute, h_units, comm))
+
+    def redshift_at(self, quantity, values, *, units="Mpc/h", comm=None):
+        """The redshift at which a quantity takes each of the values: the inverse of
+        comoving_distance, luminosity_distance, distance_modulus (mag), lookback_time (Gyr)
+        or comoving_volume, named by its method, from fits (about 1e-9 in 1 + z).
+
+        units: "Mpc/h" (default) or "Mpc" (or an astropy length or volume unit), of plain
+        lengths and volumes; a Quantity is read in its own unit and gives a dimensionless
+        Quantity. Values the model does not reach
+        give NaN.
+        comm: an mpi4py communicator (default MPI.COMM_WORLD); the call is local.
+        """
+        name = _choice("quantity", quantity, _INVERTIBLE)
+        h_units = _values.DistanceUnit(units, power=3 if name == "comoving_volume" else 1).h_units
+        _collective.communicator(comm)
+        read, h_units = _values.measured(values, lambda: _measures(name), h_units, quantity)
+        return self._dimensionless(
+            read, _core.redshift_at(self._typed, name, read.to_compute, h_units))
+
+
+_QUANTITY = {q["name"]: q for q in QUANTITIES}
+
+
+# H0 = 100 h by the decimal digits, so that astropy's H0 = 69.32 is h = 0.6932 (69.32 / 100
+# is 0.6931999999999999) and back.
+def _hundredth(value):
+    return float(f"{float(value)!r}e-2")
+
+
+def _hundredfold(value):
+    return float(f"{float(value)!r}e2")
+
+
+def _measures(name):
+    """The astropy units a Quantity of the invertible quantity `name` is read in, with
+    whether each is an h^-1 unit."""
+    if name == "distance_modulus":
+        return [(_values.fixed_unit("mag"), False)]
+    if name == "lookback_time":
+        return [(_values.fixed_unit("Gyr"), False)]
+    power = 3 if name == "comoving_volume" else 1
+    return [(_values.length_units(False, power), False), (_values.length_units(True, power), True)]
+
+
+def _refuse_bounce(omega_m, omega_lambda):
+    earliest = _core.Model(omega_m, omega_lambda, 1.0, 0).earliest_scale_factor()
+    if earliest > 0.0:
+        raise ValueError(
+            f"omega_m={omega_m!r}, omega_lambda={omega_lambda!r}: the model has no big bang "
+            f"(going back in time it bounces at a = {earliest:.6g}); lower omega_lambda or "
+            f"raise omega_m")
+
+
+# The published parameter sets, as astropy has them (flat; their T_CMB, N_eff and masses),
+# made on first use.
+_PRESETS = ("planck18", "planck15", "wmap9")
+
+
+def __getattr__(name):
+    if name not in _PRESETS:
+        raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+    parameters = dict(_core.TypedModel.preset(name).parameters)
+    del parameters["omega_de"]
+    model = Cosmology.flat(**parameters)
+    globals()[name] = model
+    return model
 
 
 def _time_distance_call(model, z, distance_type, h_units, precise, comm):

@@ -10,19 +10,28 @@ import numpy as np
 # h above this is taken for H0 itself: 70 where 0.7 was meant gives distances in Mpc 100
 # times too small.
 H_LARGEST = 10.0
-# |Omega_k| below this counts as flat for curvature="auto": 1 - 0.3 - 0.7 is 5.6e-17, not 0.
-FLAT_TOLERANCE = 1e-12
 CURVATURE_SIGNS = {"flat": 0, "closed": 1, "open": -1}
 CURVATURE_NAMES = {sign: name for name, sign in CURVATURE_SIGNS.items()}
 
-# Keyword, other names it may be given by, and its check beyond being a finite real.
+# Keyword, other names it may be given by, and its check beyond being a finite real (the
+# compiled model checks the ranges of the others, naming them: ValueError).
 _POSITIVE = "positive"
 _HUBBLE = "hubble"
+_MASSES = "masses"
 PARAMETERS = (
     ("omega_m", (), _POSITIVE),
     ("omega_lambda", ("omega_de",), None),
     ("h", (), _HUBBLE),
+    ("w0", (), None),
+    ("wa", (), None),
+    ("t_cmb", (), None),
+    ("n_eff", (), None),
+    ("m_nu", (), _MASSES),
 )
+# The dark energy, radiation and neutrinos of a model that has none beyond a cosmological
+# constant; N_eff is the standard value, read only with radiation.
+MODEL_DEFAULTS = {"w0": -1.0, "wa": 0.0, "t_cmb": 0.0, "n_eff": 3.046, "m_nu": (0.0, 0.0, 0.0)}
+NEUTRINO_SPECIES = 3
 
 
 def real_parameter(name, value):
@@ -32,6 +41,14 @@ def real_parameter(name, value):
     if not math.isfinite(value):
         raise ValueError(f"{name} must be finite, not {value}")
     return value
+
+
+def masses(name, value):
+    """Three neutrino masses in eV, as a tuple of floats."""
+    if isinstance(value, (str, bytes)) or np.ndim(value) != 1 or len(value) != NEUTRINO_SPECIES:
+        raise TypeError(f"{name} must be {NEUTRINO_SPECIES} masses in eV, such as (0, 0, 0.06), "
+                        f"not {value!r}")
+    return tuple(real_parameter(f"{name}[{i}]", m) for i, m in enumerate(value))
 
 
 def _check(name, value, rule):
@@ -53,19 +70,18 @@ def resolve(given, defaults):
             raise TypeError(f"{' and '.join(n for n, _ in named)} name the same parameter: "
                             f"give one")
         keyword, value = named[0] if named else (name, defaults[name])
-        value = real_parameter(keyword, value)
+        value = (masses(keyword, value) if rule == _MASSES else real_parameter(keyword, value))
         _check(keyword, value, rule)
         values[name] = value
     return values
 
 
-def curvature_sign(curvature, omega_k):
-    choices = dict(CURVATURE_SIGNS, auto=None)
+def check_curvature(curvature, decided, omega_k):
+    """A named curvature must be the one the model's Omega_k gives (the compiled model's
+    decision, flat for |Omega_k| <= 1e-12)."""
+    choices = ("auto",) + tuple(CURVATURE_SIGNS)
     if not isinstance(curvature, str) or curvature not in choices:
         allowed = ", ".join(repr(c) for c in choices)
         raise ValueError(f"curvature must be one of {allowed}, not {curvature!r}")
-    implied = 0 if abs(omega_k) < FLAT_TOLERANCE else (1 if omega_k < 0 else -1)
-    sign = choices[curvature]
-    if sign is not None and sign != implied:
+    if curvature != "auto" and curvature != decided:
         raise ValueError(f"curvature={curvature!r} does not match Omega_k = {omega_k!r}")
-    return implied

@@ -126,21 +126,69 @@ def distances(values, h_units):
     return Values(flat, shape, mask, quantity), h_units
 
 
+def length_units(h_units, power=1, per_steradian=False):
+    """The astropy unit of the library's lengths (power 1) or volumes (power 3), in Mpc or
+    h^-1 Mpc, per steradian for the differential volume."""
+    u = _astropy_units()
+    unit = (u.Mpc / littleh() if h_units else u.Mpc) ** power
+    return unit / u.sr if per_steradian else unit
+
+
+# The astropy units of the quantity table's unit names (the lengths and volumes go through
+# DistanceUnit).
+def fixed_unit(name):
+    u = _astropy_units()
+    return {"mag": u.mag, "Gyr": u.Gyr, "kpc/arcmin": u.kpc / u.arcmin, "1": u.dimensionless_unscaled,
+            "km/s/Mpc": u.km / u.s / u.Mpc, "km/s/Mpc/h": u.km / u.s / u.Mpc * littleh()}[name]
+
+
+def fixed_result(values, computed, unit_name):
+    """Results in one unit: plain numbers, or a Quantity for a Quantity in."""
+    if not values.quantity:
+        return values.result(computed)
+    return values.result(computed, fixed_unit(unit_name))
+
+
+def measured(values, choices, h_units, what):
+    """Values of a measure: plain numbers (in the unit h_units says), or a Quantity read in
+    the first of choices() ((astropy unit, h_units) pairs) it is equivalent to. Returns the
+    values and whether they are in h^-1 units."""
+    quantity = is_quantity(values)
+    if quantity:
+        u = _astropy_units()
+        choices = choices()
+        for unit, in_h_units in choices:
+            if values.unit.is_equivalent(unit):
+                values, h_units = values.to_value(unit), in_h_units
+                break
+        else:
+            allowed = " or ".join(str(unit) for unit, _ in choices)
+            raise u.UnitTypeError(f"{what} must be in {allowed} (or an equivalent), not in "
+                                  f"{values.unit}")
+    data, mask = _split_mask(values)
+    flat, shape = _numbers(data, what)
+    return Values(flat, shape, mask, quantity), h_units
+
+
 class DistanceUnit:
     """The unit asked of a distance: "Mpc/h", "Mpc", or an astropy length unit (with littleh
-    for h^-1 lengths), which asks for a Quantity."""
+    for h^-1 lengths), which asks for a Quantity. power=3 and per_steradian: the same for the
+    volumes, in (Mpc/h)^3 or Mpc^3 (per sr)."""
 
     _NAMES = {"Mpc/h": True, "Mpc": False}  # h_units of the library
 
-    def __init__(self, units):
+    def __init__(self, units, power=1, per_steradian=False):
+        self.power, self.per_steradian = power, per_steradian
         if is_unit(units):
             u = _astropy_units()
-            if units.is_equivalent(u.Mpc):
+            if units.is_equivalent(self._unit(False)):
                 self.h_units = False
-            elif units.is_equivalent(u.Mpc / littleh()):
+            elif units.is_equivalent(self._unit(True)):
                 self.h_units = True
             else:
-                raise u.UnitTypeError(f"units must be a length (or a length / littleh), not {units}")
+                kind = "a length" if power == 1 else "a volume"
+                raise u.UnitTypeError(f"units must be {kind} (or in littleh units), such as "
+                                      f"{self._unit(False)}, not {units}")
             self.asked = units
             return
         if not isinstance(units, str) or units not in self._NAMES:
@@ -156,7 +204,28 @@ class DistanceUnit:
     def result(self, values, computed):
         if not self.wants_quantity(values):
             return values.result(computed)
-        u = _astropy_units()
-        unit = u.Mpc / littleh() if self.h_units else u.Mpc
-        result = values.result(computed, unit)
+        result = values.result(computed, self._unit(self.h_units))
         return result if self.asked is None else result.to(self.asked)
+
+    def _unit(self, h_units):
+        return length_units(h_units, self.power, self.per_steradian)
+
+
+def broadcast_pair(first, second):
+    """Two arguments broadcast against each other: the Values to give the results back by
+    (masked where either is masked) and the two flat float64 arrays to compute on."""
+    shape = np.broadcast_shapes(first.shape, second.shape)
+
+    def spread(values):
+        flat = np.ascontiguousarray(np.broadcast_to(values.flat.reshape(values.shape), shape))
+        mask = (None if values.mask is None else
+                np.broadcast_to(values.mask.reshape(values.shape), shape).reshape(-1))
+        return flat.reshape(-1), mask
+
+    (a, mask_a), (b, mask_b) = spread(first), spread(second)
+    masks = [m for m in (mask_a, mask_b) if m is not None]
+    mask = np.logical_or.reduce(masks) if masks else None
+    values = Values(a, shape, mask, first.quantity or second.quantity)
+    if mask is None:
+        return values, a, np.ascontiguousarray(b)
+    return values, a[~mask], b[~mask]

@@ -169,18 +169,6 @@ bool communicates(const request& r) {
   return r.how == request::method::table && r.what == request::quantity::distance;
 }
 
-precise_needs precise_needs_of(const request& r) {
-  precise_needs needs;
-  if (r.how != request::method::precise) return needs;
-  needs.inverse = r.what == request::quantity::redshift_at_distance;
-  needs.growth = r.what == request::quantity::growth || r.what == request::quantity::growth_rate;
-  return needs;
-}
-
-bool uses_precise_model(const request& r) {
-  return r.how == request::method::precise && r.what != request::quantity::hubble;
-}
-
 void evaluate_part(const cosmology& model, const request& r, const double* part,
                    std::size_t count, double* out) {
   if (communicates(r)) throw std::logic_error("fentracosmology: this request communicates");

@@ -6,7 +6,6 @@
 #include <cstddef>
 
 #include "cosmology/cosmology.h"
-#include "precise_model_guard.h"
 
 // What one call from Python computes, element by element.
 struct request {
@@ -24,16 +23,11 @@ struct request {
 // valid redshifts of every rank's part (one reduction over comm).
 bool communicates(const request& r);
 
-// Whether r converts through the library's precise model, and which of its tables it reads
-// (see precise_model_guard.h).
-bool uses_precise_model(const request& r);
-precise_needs precise_needs_of(const request& r);
-
 // For a request that does not communicate: the results for count values of this process in
 // out, through the plain-memory forms, element by element, with no MPI call. Each element's
 // result depends on its own value alone, so the values may be converted in pieces of any
 // size. Throws std::logic_error for a request that communicates. Threads may convert at
-// once while each holds hold_precise_model for its model (where uses_precise_model).
+// once.
 void evaluate_part(const cosmology& model, const request& r, const double* part,
                    std::size_t count, double* out);
 

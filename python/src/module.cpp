@@ -13,7 +13,9 @@
 
 #include "cosmology/cosmology.h"
 #include "evaluation.h"
-#include "precise_model_guard.h"
+#include "cosmology/precise_model.h"
+#include "typed_model.h"
+#include "without_gil.h"
 
 namespace py = pybind11;
 
@@ -47,24 +49,13 @@ std::unique_ptr<py::scoped_estream_redirect> messages_to_python() {
   return std::make_unique<py::scoped_estream_redirect>(std::cerr, err);
 }
 
-// Elements converted between two looks at Python's signal handlers: about a millisecond
-// of work, so Ctrl-C stops a long call at once, while the GIL is taken back rarely enough
-// to cost nothing and to let other threads convert meanwhile.
-constexpr std::size_t elements_per_slice = std::size_t(1) << 17;
-
-// A call that makes no MPI call: without the GIL, in slices, raising what a signal handler
-// raised (KeyboardInterrupt for Ctrl-C) between two slices.
+// A call that makes no MPI call. The precise forms' fits are shared and built once under
+// a lock (cosmology/model/background.h), so threads convert at once without a guard here.
 void run_without_gil(const cosmology& model, const request& r, const double* in, double* out,
                      std::size_t count) {
-  const py::gil_scoped_release released;
-  std::unique_ptr<held_precise_model> held;
-  if (uses_precise_model(r))
-    held = std::make_unique<held_precise_model>(hold_precise_model(model, precise_needs_of(r)));
-  for (std::size_t first = 0; first < count; first += elements_per_slice) {
-    evaluate_part(model, r, in + first, std::min(elements_per_slice, count - first), out + first);
-    const py::gil_scoped_acquire acquired;
-    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-  }
+  in_slices_without_gil(count, [&](std::size_t first, std::size_t n) {
+    evaluate_part(model, r, in + first, n, out + first);
+  });
 }
 
 double_array run(cosmology& model, const request& r, const double_array& values,
@@ -116,6 +107,8 @@ PYBIND11_MODULE(_core, m) {
   m.doc() = "Compiled entry points of fentracosmology; use the package's Cosmology class.";
   m.attr("__version__") = FENTRA_VERSION;
 
+  bind_typed_model(m);
+
   py::class_<cosmology>(m, "Model", "The library's cosmology parameters.")
       .def(py::init<>(), "The library's default model.")
       .def(py::init([](double omega_m, double omega_lambda, double h, int curvature_sign) {
@@ -134,7 +127,7 @@ PYBIND11_MODULE(_core, m) {
       .def("earliest_scale_factor",
            [](const cosmology& c) {
              const py::gil_scoped_release released;
-             return hold_precise_model(c, precise_needs()).model().earliest_scale_factor();
+             return precise_model::of(c.omega_matter, c.omega_lambda)->earliest_scale_factor();
            },
            "The smallest scale factor the model reaches going back from today: 0 after a big "
            "bang, the bounce's scale factor otherwise (Omega_m > 0 and finite parameters).");

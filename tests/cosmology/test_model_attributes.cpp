@@ -1,6 +1,7 @@
 // The typed model's attribute forms against its plain-memory forms: the same bits at every
-// rank count, for every quantity in both units, for float input, for the inverses; and
-// the refusal of an input that holds neither doubles nor floats.
+// rank count, for every quantity in both units, for float input, for the inverses, for the
+// angular diameter distance between two redshifts on either input path; and the refusal
+// of an input that holds neither doubles nor floats.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "cosmology/quantities/kernels.h"
 #include "tests/support/attribute_io.h"
 #include "tests/support/bits.h"
+#include "tests/support/input_layouts.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -97,6 +99,59 @@ TEST(ModelAttributes, InversesGiveThePlainMemoryBits) {
   }
   Attribute input = fentra_test::make_attribute(z);
   EXPECT_THROW(fentra::redshift_at(models[1], quantity::hubble, input), std::invalid_argument);
+}
+
+// Pairs z1 <= z2, z1 > z2 (NaN), and the special redshifts on either side; z2 split like
+// the result and with extra slabs (read by transfers), in double and float.
+TEST(ModelAttributes, AngularDiameterBetweenGivesThePlainMemoryBits) {
+  const int n = 700;
+  const std::vector<double> z2 = redshifts(n);
+  std::vector<double> z1(n);
+  for (int i = 0; i < n; ++i)  // every fifth beyond z2 (NaN), the others below it
+    z1[i] = i % 5 == 0 ? 13.0 - 0.01 * i : 12.0 * i / n * std::fabs(std::sin(0.1 * i));
+  z1[11] = nan_value;
+  z1[23] = -0.4;
+  z1[37] = std::numeric_limits<double>::infinity();
+  struct layout {
+    const char* name;
+    bool narrow;  // float input
+    int extra;    // extra slabs on the last rank
+  };
+  const layout layouts[] = {{"double, split like the result", false, 0},
+                            {"float, split like the result", true, 0},
+                            {"double, extra slabs", false, 2},
+                            {"float, extra slabs", true, 3}};
+  for (const fentra::model& m : models) {
+    for (units u : {units::mpc, units::mpc_over_h}) {
+      for (const layout& l : layouts) {
+        std::vector<double> first = z1, second = z2;
+        if (l.narrow)
+          for (int i = 0; i < n; ++i) {
+            first[i] = static_cast<float>(first[i]);
+            second[i] = static_cast<float>(second[i]);
+          }
+        std::vector<double> expected(n);
+        fentra::angular_diameter_between(m, first.data(), second.data(), expected.data(), n, u);
+        Attribute near = l.narrow ? fentra_test::laid_out<float>(first, {n}, MPI_COMM_WORLD, 0)
+                                  : fentra_test::laid_out<double>(first, {n}, MPI_COMM_WORLD, 0);
+        const int extra = l.extra;
+        Attribute far = l.narrow ? fentra_test::laid_out<float>(second, {n}, MPI_COMM_WORLD, extra)
+                                 : fentra_test::laid_out<double>(second, {n}, MPI_COMM_WORLD, extra);
+        Attribute result = fentra::angular_diameter_between(m, near, far, u);
+        const std::vector<double> got = fentra_test::read_all<double>(result);
+        EXPECT_EQ(differing(got, expected), 0u) << l.name;
+        std::size_t finite = 0;
+        for (double d : got) finite += std::isfinite(d) && d > 0.0;
+        EXPECT_GT(finite, static_cast<std::size_t>(n / 2)) << l.name;
+      }
+    }
+  }
+}
+
+TEST(ModelAttributes, AngularDiameterBetweenRefusesInputsOfDifferentSizes) {
+  Attribute near = fentra_test::make_attribute(std::vector<double>(10, 0.5));
+  Attribute far = fentra_test::make_attribute(std::vector<double>(11, 1.0));
+  EXPECT_THROW(fentra::angular_diameter_between(models[0], near, far), std::invalid_argument);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "cosmology/model/constants.h"
 #include "cosmology/model/model.h"
+#include "cosmology/model/neutrino_density.h"
 #include "cosmology/quantities/kernels.h"
 #include "tests/support/bits.h"
 #include "tests/support/model_reference.h"
@@ -127,6 +128,91 @@ TEST(ModelReference, BackgroundQuantitiesInBothUnits) {
       const double modulus = 5.0 * std::log10(s * (1.0 + z) * 2997.92458 / h * 1e6) - 5.0;
       EXPECT_NEAR(one(m, quantity::distance_modulus, z), modulus, 1e-9);
     }
+  }
+}
+
+// The expansion rate and the differential volume take fits for redshifts z >= 0 and
+// per-element integrals beyond today; a chunk that mixes both, with redshifts the model
+// does not reach, gives each element its own value.
+TEST(ModelReference, ExpansionAndDifferentialVolumeAcrossTodayInOneChunk) {
+  const double nan_value = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> z = {0.5,  -0.3, std::numeric_limits<double>::infinity(), 2.0,
+                                 nan_value, -1.0, -0.05, 1100.0, 0.0, -2.0};
+  for (const model_case& c : models) {
+    SCOPED_TRACE(c.name);
+    const fentra::model m = make(c);
+    const model_reference::background r = reference_of(c);
+    std::vector<double> hubble(z.size()), volume(z.size());
+    fentra::evaluate(m, quantity::hubble, z.data(), hubble.data(), z.size(), units::mpc_over_h);
+    fentra::evaluate(m, quantity::differential_comoving_volume, z.data(), volume.data(),
+                     z.size(), units::mpc_over_h);
+    for (std::size_t i = 0; i < z.size(); ++i) {
+      SCOPED_TRACE("z = " + std::to_string(z[i]));
+      if (!(z[i] > -1.0 && z[i] < std::numeric_limits<double>::infinity())) {
+        EXPECT_TRUE(std::isnan(volume[i]));
+        continue;
+      }
+      const double e = std::sqrt(r.e2(1.0 / (1.0 + z[i])));
+      const double s = r.transverse(r.comoving(z[i]));
+      EXPECT_LE(relative(hubble[i], 100.0 * e), 1e-10);
+      if (z[i] == 0.0)
+        EXPECT_EQ(volume[i], 0.0);
+      else
+        EXPECT_LE(relative(volume[i], s * s / e * std::pow(2997.92458, 3)), 1e-10);
+    }
+  }
+}
+
+// The neutrino density and its slope, taken together as the growth equation takes them:
+// the bits of each taken alone, and the Fermi-Dirac integrals to 1e-12.
+TEST(ModelReference, NeutrinoDensityAndSlopeTogether) {
+  for (double y : {0.0, 1e-3, 0.05, 0.7, 3.0, 40.0, 900.0}) {  // 900: 0.15 eV today
+    SCOPED_TRACE("y = " + std::to_string(y));
+    double density = 0.0, slope = 0.0;
+    fentra::neutrino_density_and_slope(y, density, slope);
+    EXPECT_TRUE(fentra_test::same_bits(density, fentra::neutrino_density(y)));
+    EXPECT_TRUE(fentra_test::same_bits(slope, fentra::neutrino_density_slope(y)));
+    EXPECT_LE(relative(density, model_reference::fermi(y)), 1e-12);
+    if (y > 0.0) {
+      EXPECT_LE(relative(slope, model_reference::fermi_slope(y)), 1e-12);
+    }
+  }
+}
+
+// D_A of z2 seen from z1 in every model, across more than one chunk and in place (out = z1);
+// z1 > z2 gives NaN, z1 = z2 gives 0.
+TEST(ModelReference, AngularDiameterBetweenTwoRedshifts) {
+  const double pairs[][2] = {{0.0, 0.5}, {0.1, 1.0}, {0.5, 2.5}, {1.0, 10.0}, {2.0, 1100.0}};
+  const int n = 300;  // beyond one chunk: pairs repeated, with reversed and equal ones
+  for (const model_case& c : models) {
+    SCOPED_TRACE(c.name);
+    const fentra::model m = make(c);
+    const model_reference::background r = reference_of(c);
+    std::vector<double> z1(n), z2(n), out(n);
+    for (int i = 0; i < n; ++i) {
+      const double* pair = pairs[i % 5];
+      const int kind = (i / 5) % 3;  // 0 ordered, 1 reversed, 2 equal
+      z1[i] = kind == 1 ? pair[1] : pair[0];
+      z2[i] = kind == 0 ? pair[1] : pair[0];
+    }
+    fentra::angular_diameter_between(m, z1.data(), z2.data(), out.data(), n, units::mpc_over_h);
+    for (int i = 0; i < 15; ++i) {
+      SCOPED_TRACE("z1 = " + std::to_string(z1[i]) + ", z2 = " + std::to_string(z2[i]));
+      if (z1[i] > z2[i]) {
+        EXPECT_TRUE(std::isnan(out[i]));
+      } else if (z1[i] == z2[i]) {
+        EXPECT_EQ(out[i], 0.0);
+      } else {
+        const double expected =
+            r.transverse(r.comoving(z2[i]) - r.comoving(z1[i])) / (1.0 + z2[i]) * 2997.92458;
+        EXPECT_LE(relative(out[i], expected), 1e-10);
+      }
+    }
+    for (int i = 15; i < n; ++i) EXPECT_TRUE(fentra_test::same_bits(out[i], out[i % 15]));
+    std::vector<double> in_place = z1;
+    fentra::angular_diameter_between(m, in_place.data(), z2.data(), in_place.data(), n,
+                                     units::mpc_over_h);
+    for (int i = 0; i < n; ++i) EXPECT_TRUE(fentra_test::same_bits(in_place[i], out[i]));
   }
 }
 

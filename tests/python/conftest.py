@@ -120,3 +120,11 @@ def table_reference():
     if not path:
         pytest.skip("FENTRA_TABLE_REFERENCE (the python_table_reference program) not set")
     return path
+
+
+@pytest.fixture
+def model_reference():
+    path = os.environ.get("FENTRA_MODEL_REFERENCE")
+    if not path:
+        pytest.skip("FENTRA_MODEL_REFERENCE (the python_model_reference program) not set")
+    return path

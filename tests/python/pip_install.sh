@@ -22,6 +22,7 @@ awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "pip install: %.1f s\n",
 
 export FENTRA_PIP_INSTALLED=1 PYTHONDONTWRITEBYTECODE=1 MPLBACKEND=Agg
 export FENTRA_TABLE_REFERENCE=$build/tests/python/python_table_reference
+export FENTRA_MODEL_REFERENCE=$build/tests/python/python_model_reference
 export LD_PRELOAD=$build/tests/python/libpython_window_count.so
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 OMPI_MCA_osc=ucx
 unset PYTHONPATH

@@ -10,14 +10,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/strict_number.h"
+#include "raw_values.h"
 #include "tests/support/attribute_io.h"
 
 namespace {
@@ -47,31 +45,6 @@ bool parse(int argc, char** argv, arguments& a) {
   a.input = argv[8];
   a.output = argv[9];
   return true;
-}
-
-bool read_values(const std::string& path, std::vector<double>& values) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() % sizeof(double) != 0) return false;
-  values.resize(bytes.size() / sizeof(double));
-  if (!bytes.empty()) std::memcpy(values.data(), bytes.data(), bytes.size());
-  return true;
-}
-
-// Written beside the target and renamed into place, so OUT is whole or absent.
-bool write_values(const std::string& path, const std::vector<double>& values) {
-  const std::string partial = path + ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(values.data()),
-              static_cast<std::streamsize>(values.size() * sizeof(double)));
-    if (!out) {
-      std::remove(partial.c_str());
-      return false;
-    }
-  }
-  return std::rename(partial.c_str(), path.c_str()) == 0;
 }
 
 std::vector<double> compute(arguments& a, const std::vector<double>& z) {

@@ -1,0 +1,185 @@
+#include "typed_model.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+#include "cosmology/model/model.h"
+#include "cosmology/quantities/kernels.h"
+#include "cosmology/quantities/quantity.h"
+#include "without_gil.h"
+
+namespace py = pybind11;
+
+namespace {
+
+using double_array = py::array_t<double, py::array::c_style>;
+
+fentra::curvature curvature_named(const std::string& name) {
+  if (name == "auto") return fentra::curvature::automatic;
+  if (name == "flat") return fentra::curvature::flat;
+  if (name == "closed") return fentra::curvature::closed;
+  if (name == "open") return fentra::curvature::open;
+  throw std::invalid_argument("curvature \"" + name + "\": must be auto, flat, closed or open");
+}
+
+const char* form_name(fentra::transverse_form form) {
+  switch (form) {
+    case fentra::transverse_form::sine: return "closed";
+    case fentra::transverse_form::hyperbolic_sine: return "open";
+    default: return "flat";
+  }
+}
+
+fentra::model_parameters parameters_of(double omega_m, double omega_de, double h, double w0,
+                                       double wa, double t_cmb, double n_eff,
+                                       const std::array<double, 3>& m_nu,
+                                       const std::string& curvature) {
+  fentra::model_parameters p;
+  p.omega_m = omega_m;
+  p.omega_de = omega_de;
+  p.h = h;
+  p.w0 = w0;
+  p.wa = wa;
+  p.t_cmb = t_cmb;
+  p.n_eff = n_eff;
+  p.m_nu = m_nu;
+  p.transverse = curvature_named(curvature);
+  return p;
+}
+
+// Fitting a model takes milliseconds: without the GIL, so that other threads go on.
+fentra::model made(const fentra::model_parameters& p, bool flat) {
+  const py::gil_scoped_release released;
+  return flat ? fentra::model::flat(p) : fentra::model(p);
+}
+
+py::dict parameters_dict(const fentra::model& model) {
+  const fentra::model_parameters& p = model.parameters();
+  py::dict d;
+  d["omega_m"] = p.omega_m;
+  d["omega_de"] = p.omega_de;
+  d["h"] = p.h;
+  d["w0"] = p.w0;
+  d["wa"] = p.wa;
+  d["t_cmb"] = p.t_cmb;
+  d["n_eff"] = p.n_eff;
+  d["m_nu"] = py::make_tuple(p.m_nu[0], p.m_nu[1], p.m_nu[2]);
+  return d;
+}
+
+fentra::units length_units(bool h_units) {
+  return h_units ? fentra::units::mpc_over_h : fentra::units::mpc;
+}
+
+double_array one_dimensional_result(const double_array& values) {
+  if (values.ndim() != 1) throw py::type_error("expected a one-dimensional array");
+  return double_array(values.size());
+}
+
+double_array evaluate(const fentra::model& model, const std::string& name,
+                      const double_array& z, bool h_units, bool today) {
+  const fentra::quantity which = fentra::quantity_named(name);
+  double_array result = one_dimensional_result(z);
+  const double* in = z.data();
+  double* out = result.mutable_data();
+  const auto normalisation =
+      today ? fentra::growth_normalisation::today : fentra::growth_normalisation::a;
+  in_slices_without_gil(static_cast<std::size_t>(z.size()), [&](std::size_t first, std::size_t n) {
+    fentra::evaluate(model, which, in + first, out + first, n, length_units(h_units),
+                     normalisation);
+  });
+  return result;
+}
+
+double_array angular_diameter_between(const fentra::model& model, const double_array& z1,
+                                      const double_array& z2, bool h_units) {
+  double_array result = one_dimensional_result(z1);
+  if (z2.ndim() != 1 || z2.size() != z1.size())
+    throw py::value_error("z1 and z2 must have the same length");
+  const double* near = z1.data();
+  const double* far = z2.data();
+  double* out = result.mutable_data();
+  in_slices_without_gil(static_cast<std::size_t>(z1.size()), [&](std::size_t first, std::size_t n) {
+    fentra::angular_diameter_between(model, near + first, far + first, out + first, n,
+                                     length_units(h_units));
+  });
+  return result;
+}
+
+double_array redshift_at(const fentra::model& model, const std::string& name,
+                         const double_array& values, bool h_units) {
+  const fentra::quantity which = fentra::quantity_named(name);
+  // The kernel refuses a quantity without an inverse before it reads any value.
+  if (!fentra::describe(which).invertible) fentra::redshift_at(model, which, nullptr, nullptr, 0);
+  double_array result = one_dimensional_result(values);
+  const double* in = values.data();
+  double* out = result.mutable_data();
+  in_slices_without_gil(static_cast<std::size_t>(values.size()),
+                        [&](std::size_t first, std::size_t n) {
+                          fentra::redshift_at(model, which, in + first, out + first, n,
+                                              length_units(h_units));
+                        });
+  return result;
+}
+
+py::list quantity_rows() {
+  py::list rows;
+  for (std::size_t i = 0; i < fentra::quantity_count(); ++i) {
+    const fentra::quantity_description& d = fentra::quantity_table()[i];
+    py::dict row;
+    row["name"] = d.name;
+    row["unit"] = d.unit;
+    row["unit_over_h"] = d.unit_over_h;
+    row["meaning"] = d.meaning;
+    row["invertible"] = d.invertible;
+    rows.append(row);
+  }
+  return rows;
+}
+
+}  // namespace
+
+void bind_typed_model(py::module_& m) {
+  py::class_<fentra::model>(m, "TypedModel",
+                            "A model with every parameter (cosmology/model/model.h), fitted.")
+      .def(py::init([](double omega_m, double omega_de, double h, double w0, double wa,
+                       double t_cmb, double n_eff, const std::array<double, 3>& m_nu,
+                       const std::string& curvature, bool flat) {
+             return made(parameters_of(omega_m, omega_de, h, w0, wa, t_cmb, n_eff, m_nu,
+                                       curvature),
+                         flat);
+           }),
+           py::arg("omega_m"), py::arg("omega_de"), py::arg("h"), py::arg("w0"), py::arg("wa"),
+           py::arg("t_cmb"), py::arg("n_eff"), py::arg("m_nu"), py::arg("curvature"),
+           py::arg("flat"),
+           "flat=True: Omega_de closes the budget (omega_de and curvature are not read).")
+      .def_static("preset",
+                  [](const std::string& name) {
+                    const py::gil_scoped_release released;
+                    return fentra::model::preset(name);
+                  },
+                  py::arg("name"))
+      .def_property_readonly("parameters", &parameters_dict)
+      .def_property_readonly("omega_gamma", &fentra::model::omega_gamma)
+      .def_property_readonly("omega_nu", &fentra::model::omega_nu)
+      .def_property_readonly("omega_k", &fentra::model::omega_k)
+      .def_property_readonly("curvature",
+                             [](const fentra::model& model) { return form_name(model.form()); })
+      .def_property_readonly("made_flat", &fentra::model::made_flat)
+      .def_property_readonly("cosmological_constant_only",
+                             &fentra::model::cosmological_constant_only);
+
+  m.def("quantity_table", &quantity_rows,
+        "The quantities the models compute: name, unit (and with Mpc/h), meaning, invertible.");
+  m.def("evaluate", &evaluate, py::arg("model"), py::arg("quantity"), py::arg("z"),
+        py::arg("h_units"), py::arg("today"));
+  m.def("angular_diameter_between", &angular_diameter_between, py::arg("model"), py::arg("z1"),
+        py::arg("z2"), py::arg("h_units"));
+  m.def("redshift_at", &redshift_at, py::arg("model"), py::arg("quantity"), py::arg("values"),
+        py::arg("h_units"));
+}
