@@ -167,7 +167,7 @@ UNITS = {
     "differential_comoving_volume": ("Mpc^3/sr", "(Mpc/h)^3/sr"),
     "kpc_proper_per_arcmin": ("kpc/arcmin", "kpc/h/arcmin"),
     "kpc_comoving_per_arcmin": ("kpc/arcmin", "kpc/h/arcmin"),
-    "hubble": ("km/s/Mpc/h", "km/s/Mpc/h"), "growth": ("1", "1"), "growth_rate": ("1", "1"),
+    "hubble": ("h km/s/Mpc", "h km/s/Mpc"), "growth": ("1", "1"), "growth_rate": ("1", "1"),
 }
 
 
