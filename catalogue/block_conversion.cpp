@@ -4,8 +4,7 @@
 #include <cmath>
 
 #include "catalogue/sky_positions.h"
-#include "cosmology/precise_arrays.h"
-#include "cosmology/precise_model.h"
+#include "cosmology/quantities/kernels.h"
 
 namespace {
 
@@ -20,29 +19,32 @@ constexpr int attribute_slice_rows = 1 << 16;
 constexpr const char* sky_names[2] = {"ra", "dec"};
 constexpr const char* cartesian_names[3] = {"x", "y", "z"};
 
-std::string distance_units(bool h_units) { return h_units ? "Mpc/h" : "Mpc"; }
+std::string distance_units(fentra::units length_units) {
+  return units_of(quantity::comoving, length_units);
+}
 
 }  // namespace
 
 block_conversion::block_conversion(const catalogue_options& options,
                                    quantity_converter& converter, int parts)
     : options_(options), converter_(converter),
-      fused_(converter.model(), options.h_units),
+      fused_(converter.model(), options.length_units),
       positions_out_(!options.positions.empty()), positions_in_(!options.from_positions.empty()),
       parts_(std::max(parts, 1)) {
   build_tables();
 }
 
-// The library builds some tables of a model on first use; they are built here, on one
-// thread, before the conversion threads share them.
+// The core makes some fits of a model on first use (safely under threads); they are made
+// here, on one thread, before the conversion threads share them, so that no thread waits
+// for another's.
 void block_conversion::build_tables() const {
-  const cosmology& model = converter_.model();
-  if (!precise_model::of(model.omega_matter, model.omega_lambda)->supported()) return;
   const double z = 0.5;
   double value = 0.0;
   for (quantity q : options_.quantities)
     if (converter_.converts_rows(q)) converter_.convert_rows(q, &z, 1, &value);
-  if (positions_in_) precise_redshifts(model, &z, &value, 1, options_.h_units ? 1 : 0);
+  if (positions_in_)
+    fentra::redshift_at(converter_.model(), quantity::comoving, &z, &value, 1,
+                        options_.length_units);
 }
 
 std::vector<output_column> computed_output_columns(const catalogue_options& options) {
@@ -53,10 +55,10 @@ std::vector<output_column> computed_output_columns(const catalogue_options& opti
     for (const char* name : sky_names) columns.push_back({name, "deg", type});
   }
   for (quantity q : options.quantities)
-    columns.push_back({name_of(q), units_of(q, options.h_units), type});
+    columns.push_back({name_of(q), units_of(q, options.length_units), type});
   if (!options.positions.empty())
     for (const char* name : cartesian_names)
-      columns.push_back({name, distance_units(options.h_units), type});
+      columns.push_back({name, distance_units(options.length_units), type});
   return columns;
 }
 
@@ -125,7 +127,7 @@ void block_conversion::convert_in_memory(block_buffers& b, int part, int parts) 
     cartesian_to_sky(b.cartesian[0].data() + rows.first, b.cartesian[1].data() + rows.first,
                      b.cartesian[2].data() + rows.first, options_.observer.data(), z,
                      b.sky[0].data() + rows.first, b.sky[1].data() + rows.first, n);
-    precise_redshifts(converter_.model(), z, z, n, options_.h_units ? 1 : 0);
+    fentra::redshift_at(converter_.model(), quantity::comoving, z, z, n, options_.length_units);
   }
   for (int i = rows.first; i < rows.end; ++i)
     if (!valid_redshift(b.redshifts[i])) found.invalid_rows.push_back(i);
@@ -161,30 +163,32 @@ void block_conversion::convert_slice(block_buffers& b, int first, int count,
   const double* z = b.redshifts.data() + first;
   const std::size_t n = static_cast<std::size_t>(count);
   double chi[slice_rows];
+  double across[slice_rows];  // S_k(chi), for the curved forms
   double comoving[slice_rows];
   bool chi_known = false;
-  auto line_of_sight = [&] {
+  bool across_known = false;
+  auto distance_of = [&](quantity which) -> const double* {
     if (!chi_known) fused_.line_of_sight(z, chi, n);
     chi_known = true;
+    if (!fused_distances::transverse(which) || !fused_.curved()) return chi;
+    if (!across_known) fused_.transverse_of(chi, across, n);
+    across_known = true;
+    return across;
   };
   for (std::size_t q = 0; q < options_.quantities.size(); ++q) {
     const quantity which = options_.quantities[q];
     if (!converter_.converts_rows(which)) continue;
     double* out = b.values[q].data() + first;
-    if (is_distance(which) && fused_.available()) {
-      line_of_sight();
-      fused_.distance(distance_type_of(which), z, chi, out, n);
-    } else {
+    if (fused_distances::fuses(which) && fused_.available())
+      fused_.distance(which, z, distance_of(which), out, n);
+    else
       converter_.convert_rows(which, z, n, out);
-    }
   }
   if (!positions_out_) return;
-  if (fused_.available()) {
-    line_of_sight();
-    fused_.distance(0, z, chi, comoving, n);
-  } else {
+  if (fused_.available())
+    fused_.distance(quantity::comoving, z, distance_of(quantity::comoving), comoving, n);
+  else
     converter_.convert_rows(quantity::comoving, z, n, comoving);
-  }
   found.invalid_positions += sky_to_cartesian(
       comoving, b.sky[0].data() + first, b.sky[1].data() + first, options_.observer.data(),
       b.cartesian[0].data() + first, b.cartesian[1].data() + first,

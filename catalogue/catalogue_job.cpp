@@ -46,20 +46,45 @@ std::string joined(const std::vector<std::string>& names) {
   return text;
 }
 
-// What the output records of the run that made it.
+const char* curvature_name(fentra::curvature asked) {
+  switch (asked) {
+    case fentra::curvature::flat: return "flat";
+    case fentra::curvature::closed: return "closed";
+    case fentra::curvature::open: return "open";
+    case fentra::curvature::automatic: break;
+  }
+  return "auto";
+}
+
+// What the output records of the run that made it: every parameter of the model, as made
+// (Omega_de filled in for flat models), and what it derives.
 outcome describe_run(table_output& output, const catalogue_options& options,
                      const quantity_converter& converter) {
-  const cosmology& model = converter.model();
+  const fentra::model& model = converter.model();
+  const fentra::model_parameters& p = model.parameters();
   std::vector<outcome> written = {
-      output.describe("omega_m", model.omega_matter),
-      output.describe("omega_lambda", model.omega_lambda),
-      output.describe("h", model.h),
-      output.describe("curvature_sign", std::int64_t(model.curvature_sign)),
+      output.describe("omega_m", p.omega_m),
+      output.describe("omega_de", p.omega_de),
+      output.describe("omega_lambda", p.omega_de),  // the name the tool had first
+      output.describe("omega_k", model.omega_k()),
+      output.describe("omega_gamma", model.omega_gamma()),
+      output.describe("omega_nu", model.omega_nu()),
+      output.describe("h", p.h),
+      output.describe("w0", p.w0),
+      output.describe("wa", p.wa),
+      output.describe("t_cmb", p.t_cmb),
+      output.describe("n_eff", p.n_eff),
+      output.describe("m_nu", std::vector<double>(p.m_nu.begin(), p.m_nu.end())),
+      output.describe("flat", std::int64_t(model.made_flat() ? 1 : 0)),
+      output.describe("preset", options.preset.empty() ? std::string("none") : options.preset),
+      output.describe("curvature", std::string(curvature_name(p.transverse))),
+      output.describe("curvature_sign", std::int64_t(curvature_sign_of(model))),  // as decided
       output.describe("method", std::string(method_name(options.method))),
       output.describe("speed_of_light", converter.speed_of_light()),
       output.describe(
           "growth_normalisation",
-          std::string(options.normalisation == growth_normalisation::today ? "today" : "a")),
+          std::string(options.normalisation == fentra::growth_normalisation::today ? "today"
+                                                                                    : "a")),
       output.describe("library_version", std::string(FENTRA_VERSION_STRING)),
       output.describe("input_file", absolute_path(options.input)),
       output.describe("input_column", options.from_positions.empty()
@@ -199,7 +224,8 @@ outcome write_output(const staged_output& staged, block_reader& reader, const bl
 }  // namespace
 
 outcome run_catalogue_job(const catalogue_options& options, MPI_Comm comm, job_summary& summary) {
-  outcome result = check_model(options);  // the same on every rank
+  std::shared_ptr<const fentra::model> model;
+  outcome result = make_model(options, model);  // the same on every rank
   if (!result.ok()) return result;
   progress_display progress(rank_in(comm) == 0 && !options.quiet);
   block_reader reader;
@@ -214,7 +240,7 @@ outcome run_catalogue_job(const catalogue_options& options, MPI_Comm comm, job_s
 
   const block_plan plan(reader.rows(), size_of(comm), options.block_rows);
   progress.set_total_rows(plan.total_rows());
-  quantity_converter converter(options);
+  quantity_converter converter(options, model);
   if (options.method == conversion_method::table) {
     std::vector<double> range;
     result = valid_redshift_range(reader.redshift_column(), plan, comm, range);

@@ -30,6 +30,27 @@ std::string keyword_card(const std::string& keyword, const std::string& value) {
   return card(k + "= " + v);
 }
 
+// The unit in FITS's own notation. FITS readers take "h" for the hour, so the h of h^-1 units
+// is written as astropy's littleh (a unit astropy then reports as unrecognised, rather than
+// reading Mpc/h as megaparsecs per hour); powers as FITS writes them (Mpc3).
+std::string fits_unit(const std::string& unit) {
+  std::string out;
+  for (std::size_t i = 0; i < unit.size(); ++i) {
+    const bool starts_word = i == 0 || !std::isalpha(static_cast<unsigned char>(unit[i - 1]));
+    const bool ends_word =
+        i + 1 == unit.size() || !std::isalpha(static_cast<unsigned char>(unit[i + 1]));
+    if (unit[i] == 'h' && starts_word && ends_word)
+      out += "littleh";
+    else if (unit[i] != '^')
+      out += unit[i];
+  }
+  // "(Mpc/littleh)3" is no FITS notation: the power goes to each factor.
+  const std::string cubed_per_h = "(Mpc/littleh)3";
+  const std::size_t at = out.find(cubed_per_h);
+  if (at != std::string::npos) out.replace(at, cubed_per_h.size(), "Mpc3/littleh3");
+  return out;
+}
+
 std::string quoted(const std::string& text) {
   std::string q = "'";
   for (char c : text) q += c == '\'' ? std::string("''") : std::string(1, c);
@@ -212,6 +233,14 @@ outcome fits_table_output::describe(const std::string& name, const std::string& 
   return outcome::success();
 }
 
+outcome fits_table_output::describe(const std::string& name, const std::vector<double>& values) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const outcome described = describe(name + std::to_string(i + 1), values[i]);
+    if (!described.ok()) return described;
+  }
+  return outcome::success();
+}
+
 std::string fits_table_output::header_without_end() const {
   std::string h = primary_header();
   h += card("XTENSION= 'BINTABLE'           / binary table extension");
@@ -225,7 +254,7 @@ std::string fits_table_output::header_without_end() const {
     h += card(keyword_card("TTYPE" + n, quoted(column.name)));
     h += keyword_card("TFORM" + n, quoted(tform_of(column.type)));
     if (!column.units.empty() && column.units != "1")
-      h += keyword_card("TUNIT" + n, quoted(column.units));
+      h += keyword_card("TUNIT" + n, quoted(fits_unit(column.units)));
     if (flips_top_bit(column.type)) h += keyword_card("TZERO" + n, tzero_of(column.type));
   }
   for (const std::string& c : described_) h += c;

@@ -4,14 +4,15 @@
 #include <cstring>
 #include <vector>
 
+#include "cosmology/model/constants.h"
 #include "cosmology/precise_arrays.h"
-#include "cosmology/precise_constants.h"
-#include "cosmology/precise_model.h"
+#include "cosmology/quantities/chunk_kernels.h"
+#include "cosmology/quantities/kernels.h"
 
 namespace {
 
 // Redshifts the probe compares: today, the low and high ends of a survey, blueshifts,
-// and rows the library gives NaN for.
+// and rows the kernels give NaN for.
 std::vector<double> probe_redshifts() {
   std::vector<double> z = {0.0, 1e-9, 1e-3, -0.3, -0.999, NAN, INFINITY, -1.0, -2.0, 1e4};
   for (int i = 0; i < 500; ++i) z.push_back(0.02 * i + 0.001 * (i % 7));
@@ -22,27 +23,46 @@ bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
+constexpr quantity fused_quantities[] = {quantity::comoving, quantity::comoving_over_1pz,
+                                         quantity::transverse_comoving,
+                                         quantity::angular_diameter, quantity::luminosity};
+
 }  // namespace
 
-fused_distances::fused_distances(const cosmology& model, bool h_units)
-    : model_(model), unit_length_model_(model), h_units_(h_units) {
-  factor_ = precise_hubble_length * (h_units ? 1.0 : 1.0 / model.h);
-  const double omega_k = (1.0 - model.omega_matter) - model.omega_lambda;
-  curvature_ = std::sqrt(std::fabs(omega_k));
-  if (omega_k != 0.0 && model.curvature_sign == 1) form_ = form::sine;
-  if (omega_k != 0.0 && model.curvature_sign == -1) form_ = form::hyperbolic_sine;
-  // Distances in Mpc are Hubble lengths times c/100 / h: with h = c/100 the factor is
-  // exactly one, and the comoving distance in Mpc is chi itself.
-  unit_length_model_.h = precise_hubble_length;
-  const bool unit_factor = precise_hubble_length * (1.0 / precise_hubble_length) == 1.0;
-  const bool known_sign = model.curvature_sign >= -1 && model.curvature_sign <= 1;
-  // A model the precise forms refuse is left to them, so that they report it as usual.
-  const bool supported = precise_model::of(model.omega_matter, model.omega_lambda)->supported();
-  available_ = unit_factor && known_sign && supported && agrees_with_library();
+fused_distances::fused_distances(const fentra::model& model, fentra::units length_units)
+    : model_(model), length_units_(length_units) {
+  // As the kernels take it: c/H0 in Mpc/h, divided by h for Mpc.
+  length_ = length_units == fentra::units::mpc ? fentra::hubble_length / model.parameters().h
+                                               : fentra::hubble_length;
+  available_ = agrees_with_kernels();
+}
+
+bool fused_distances::fuses(quantity q) {
+  for (quantity f : fused_quantities)
+    if (q == f) return true;
+  return false;
+}
+
+bool fused_distances::transverse(quantity q) {
+  return q == quantity::transverse_comoving || q == quantity::angular_diameter ||
+         q == quantity::luminosity;
 }
 
 void fused_distances::line_of_sight(const double* z, double* chi, std::size_t n) const {
-  precise_distances(unit_length_model_, z, chi, n, 0, 0);
+  precise_arrays_detail::convert_all(z, chi, n, true, [this](const double* zs, double* out) {
+    fentra::chunk::line_of_sight(model_.shape(), zs, out);
+  });
+}
+
+void fused_distances::transverse_of(const double* chi, double* s, std::size_t n) const {
+  if (!curved()) {
+    if (s != chi) std::memcpy(s, chi, n * sizeof(double));
+    return;
+  }
+  precise_arrays_detail::convert_all(chi, s, n, true, [this](const double* in, double* out) {
+    std::memcpy(out, in, precise_chunk * sizeof(double));
+    fentra::chunk::transverse(model_.form(), model_.omega_k(), out);
+  });
 }
 
 namespace {
@@ -63,42 +83,39 @@ inline void for_rows(std::size_t n, Op op) {
 
 }  // namespace
 
-// Vectorised at the processor's width, as the library's own forms are.
+// Vectorised at the processor's width, as the core's own forms are.
 __attribute__((target_clones("avx512f", "avx2", "default")))
-void fused_distances::distance(int distance_type, const double* z_in, const double* chi_in,
+void fused_distances::distance(quantity q, const double* z_in, const double* d_in,
                                double* out_in, std::size_t n) const {
   const double* __restrict z = z_in;
-  const double* __restrict chi = chi_in;
+  const double* __restrict d = d_in;
   double* __restrict out = out_in;
-  const double f = factor_;
-  const double k = curvature_;
-  const bool transverse = distance_type >= 2;
-  if (distance_type == 0) {
-    for_rows(n, [&](std::size_t i) { out[i] = f * chi[i]; });
-    return;
+  const double length = length_;
+  switch (q) {
+    case quantity::comoving:
+    case quantity::transverse_comoving:
+      for_rows(n, [&](std::size_t i) { out[i] = d[i] * length; });
+      return;
+    case quantity::comoving_over_1pz:
+    case quantity::angular_diameter:
+      for_rows(n, [&](std::size_t i) { out[i] = length * d[i] / (1.0 + z[i]); });
+      return;
+    case quantity::luminosity:
+      for_rows(n, [&](std::size_t i) { out[i] = length * d[i] * (1.0 + z[i]); });
+      return;
+    default:
+      return;
   }
-  if (!transverse || form_ == form::flat) {
-    if (distance_type == 3)
-      for_rows(n, [&](std::size_t i) { out[i] = f * chi[i] * (1.0 + z[i]); });
-    else
-      for_rows(n, [&](std::size_t i) { out[i] = f * chi[i] / (1.0 + z[i]); });
-    return;
-  }
-  for (std::size_t i = 0; i < n; ++i)
-    out[i] = form_ == form::sine ? std::sin(k * chi[i]) / k : std::sinh(k * chi[i]) / k;
-  if (distance_type == 3)
-    for_rows(n, [&](std::size_t i) { out[i] = f * out[i] * (1.0 + z[i]); });
-  else
-    for_rows(n, [&](std::size_t i) { out[i] = f * out[i] / (1.0 + z[i]); });
 }
 
-bool fused_distances::agrees_with_library() const {
+bool fused_distances::agrees_with_kernels() const {
   const std::vector<double> z = probe_redshifts();
-  std::vector<double> chi(z.size()), fused(z.size()), alone(z.size());
+  std::vector<double> chi(z.size()), s(z.size()), fused(z.size()), alone(z.size());
   line_of_sight(z.data(), chi.data(), z.size());
-  for (int type = 0; type <= 3; ++type) {
-    distance(type, z.data(), chi.data(), fused.data(), z.size());
-    precise_distances(model_, z.data(), alone.data(), z.size(), type, h_units_ ? 1 : 0);
+  transverse_of(chi.data(), s.data(), z.size());
+  for (quantity q : fused_quantities) {
+    distance(q, z.data(), transverse(q) ? s.data() : chi.data(), fused.data(), z.size());
+    fentra::evaluate(model_, q, z.data(), alone.data(), z.size(), length_units_);
     if (!same_bits(fused, alone)) return false;
   }
   return true;

@@ -168,6 +168,18 @@ outcome hdf5_output::set_root_attribute(const std::string& name, const std::stri
   return outcome::success();
 }
 
+outcome hdf5_output::set_root_attribute(const std::string& name,
+                                       const std::vector<double>& values) {
+  const hsize_t count = values.size();
+  hdf5_handle space(H5Screate_simple(1, &count, nullptr), H5Sclose);
+  hdf5_handle attribute(H5Acreate2(file_.get(), name.c_str(), H5T_IEEE_F64LE, space.get(),
+                                   H5P_DEFAULT, H5P_DEFAULT),
+                        H5Aclose);
+  if (!attribute.valid() || H5Awrite(attribute.get(), H5T_NATIVE_DOUBLE, values.data()) < 0)
+    return outcome::failure("cannot write attribute " + name + " to " + path_);
+  return outcome::success();
+}
+
 outcome hdf5_output::close() {
   bool closed = true;
   for (hdf5_handle& d : datasets_) closed = d.reset() && closed;

@@ -42,6 +42,7 @@ class hdf5_output {
   outcome set_root_attribute(const std::string& name, double value);
   outcome set_root_attribute(const std::string& name, std::int64_t value);
   outcome set_root_attribute(const std::string& name, const std::string& value);
+  outcome set_root_attribute(const std::string& name, const std::vector<double>& values);
 
   // Closes every dataset and the file, flushing what is left.
   outcome close();

@@ -34,4 +34,8 @@ outcome hdf5_table_output::describe(const std::string& name, const std::string& 
   return file_.set_root_attribute(name, value);
 }
 
+outcome hdf5_table_output::describe(const std::string& name, const std::vector<double>& values) {
+  return file_.set_root_attribute(name, values);
+}
+
 outcome hdf5_table_output::close() { return file_.close(); }

@@ -23,6 +23,7 @@ class hdf5_table_output : public table_output {
   outcome describe(const std::string& name, double value) override;
   outcome describe(const std::string& name, std::int64_t value) override;
   outcome describe(const std::string& name, const std::string& value) override;
+  outcome describe(const std::string& name, const std::vector<double>& values) override;
   outcome close() override;
 
  private:

@@ -1,6 +1,8 @@
 #include "catalogue/options.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -30,9 +32,9 @@ std::vector<std::string> split_list(const std::string& text) {
 outcome parse_quantities(const std::string& text, std::vector<quantity>& out) {
   out.clear();
   for (const std::string& item : split_list(text)) {
-    const quantity_name* found = nullptr;
-    for (const quantity_name& n : quantity_names())
-      if (item == n.name) found = &n;
+    const fentra::quantity_description* found = nullptr;
+    for (std::size_t i = 0; i < fentra::quantity_count(); ++i)
+      if (item == fentra::quantity_table()[i].name) found = &fentra::quantity_table()[i];
     if (found == nullptr) return outcome::usage("unknown quantity '" + item + "'");
     for (quantity q : out)
       if (q == found->which) return outcome::usage("quantity '" + item + "' listed twice");
@@ -59,14 +61,15 @@ outcome parse_column_names(const std::string& option, const std::string& text,
   return outcome::success();
 }
 
-outcome parse_observer(const std::string& option, const std::string& text,
-                       std::vector<double>& out) {
+// Three finite numbers "A,B,C", named by form in the message when their count is wrong.
+outcome parse_numbers(const std::string& option, const std::string& text, std::size_t count,
+                      const std::string& form, std::vector<double>& out) {
   const std::vector<std::string> items = split_list(text);
-  if (items.size() != 3)
-    return outcome::usage(option + ": expected three numbers X,Y,Z, got " +
+  if (items.size() != count)
+    return outcome::usage(option + ": expected three numbers " + form + ", got " +
                           std::to_string(items.size()));
-  out.assign(3, 0.0);
-  for (std::size_t i = 0; i < 3; ++i)
+  out.assign(count, 0.0);
+  for (std::size_t i = 0; i < count; ++i)
     if (!parse_finite_double(items[i].c_str(), out[i]))
       return outcome::usage(option + ": not a finite number: '" + items[i] + "'");
   return outcome::success();
@@ -92,6 +95,16 @@ outcome parse_choice(const std::string& option, const std::string& text,
 }
 
 using value_handler = std::function<outcome(const std::string& option, const char* value)>;
+
+// A number of the model, recorded as given under its parameter's name.
+value_handler model_number(catalogue_options& o, const char* name,
+                           double fentra::model_parameters::*field) {
+  return [&o, name, field](const std::string& opt, const char* v) {
+    const outcome parsed = parse_double(opt, v, o.parameters.*field);
+    if (parsed.ok()) o.parameters_given.push_back(name);
+    return parsed;
+  };
+}
 
 std::map<std::string, value_handler> value_options(catalogue_options& o) {
   return {
@@ -119,33 +132,51 @@ std::map<std::string, value_handler> value_options(catalogue_options& o) {
          return parse_column_names(opt, v, 3, "X,Y,Z", o.from_positions);
        }},
       {"--observer", [&o](const std::string& opt, const char* v) {
-         return parse_observer(opt, v, o.observer);
+         return parse_numbers(opt, v, 3, "X,Y,Z", o.observer);
        }},
       {"--copy-columns", [&o](const std::string& opt, const char* v) {
          o.copy_columns_given = true;
          return parse_column_names(opt, v, 0, "", o.copy_columns);
        }},
       {"--units", [&o](const std::string& opt, const char* v) {
-         return parse_choice<bool>(opt, v, {{"Mpc", false}, {"Mpc/h", true}}, o.h_units);
+         return parse_choice<fentra::units>(
+             opt, v, {{"Mpc", fentra::units::mpc}, {"Mpc/h", fentra::units::mpc_over_h}},
+             o.length_units);
        }},
-      {"--omega-m", [&o](const std::string& opt, const char* v) {
-         return parse_double(opt, v, o.omega_m);
-       }},
-      {"--omega-lambda", [&o](const std::string& opt, const char* v) {
-         return parse_double(opt, v, o.omega_lambda);
-       }},
+      {"--omega-m", model_number(o, "omega_m", &fentra::model_parameters::omega_m)},
+      {"--omega-de", model_number(o, "omega_de", &fentra::model_parameters::omega_de)},
+      {"--omega-lambda", model_number(o, "omega_de", &fentra::model_parameters::omega_de)},
       {"--h", [&o](const std::string& opt, const char* v) {
-         const outcome parsed = parse_double(opt, v, o.h);
-         if (parsed.ok() && !(o.h > 0.0)) return outcome::usage(opt + ": must be positive");
+         const outcome parsed = model_number(o, "h", &fentra::model_parameters::h)(opt, v);
+         if (parsed.ok() && !(o.parameters.h > 0.0))
+           return outcome::usage(opt + ": must be positive");
+         return parsed;
+       }},
+      {"--w0", model_number(o, "w0", &fentra::model_parameters::w0)},
+      {"--wa", model_number(o, "wa", &fentra::model_parameters::wa)},
+      {"--t-cmb", model_number(o, "t_cmb", &fentra::model_parameters::t_cmb)},
+      {"--n-eff", model_number(o, "n_eff", &fentra::model_parameters::n_eff)},
+      {"--m-nu", [&o](const std::string& opt, const char* v) {
+         std::vector<double> masses;
+         const outcome parsed = parse_numbers(opt, v, 3, "A,B,C", masses);
+         if (!parsed.ok()) return parsed;
+         std::copy(masses.begin(), masses.end(), o.parameters.m_nu.begin());
+         o.parameters_given.push_back("m_nu");
          return parsed;
        }},
       {"--curvature", [&o](const std::string& opt, const char* v) {
-         return parse_choice<curvature_choice>(opt, v,
-                                               {{"auto", curvature_choice::automatic},
-                                                {"flat", curvature_choice::flat},
-                                                {"closed", curvature_choice::closed},
-                                                {"open", curvature_choice::open}},
-                                               o.curvature);
+         o.parameters_given.push_back("transverse");
+         return parse_choice<fentra::curvature>(opt, v,
+                                                {{"auto", fentra::curvature::automatic},
+                                                 {"flat", fentra::curvature::flat},
+                                                 {"closed", fentra::curvature::closed},
+                                                 {"open", fentra::curvature::open}},
+                                                o.parameters.transverse);
+       }},
+      {"--preset", [&o](const std::string& opt, const char* v) {
+         return parse_choice<std::string>(
+             opt, v, {{"planck18", "planck18"}, {"planck15", "planck15"}, {"wmap9", "wmap9"}},
+             o.preset);
        }},
       {"--method", [&o](const std::string& opt, const char* v) {
          return parse_choice<conversion_method>(
@@ -153,9 +184,10 @@ std::map<std::string, value_handler> value_options(catalogue_options& o) {
              o.method);
        }},
       {"--growth-normalisation", [&o](const std::string& opt, const char* v) {
-         return parse_choice<growth_normalisation>(
+         return parse_choice<fentra::growth_normalisation>(
              opt, v,
-             {{"a", growth_normalisation::early_scale_factor}, {"today", growth_normalisation::today}},
+             {{"a", fentra::growth_normalisation::a},
+              {"today", fentra::growth_normalisation::today}},
              o.normalisation);
        }},
       {"--threads", [&o](const std::string& opt, const char* v) {
@@ -177,7 +209,8 @@ std::map<std::string, value_handler> value_options(catalogue_options& o) {
 
 std::map<std::string, bool*> flag_options(catalogue_options& o) {
   return {{"--overwrite", &o.overwrite}, {"--quiet", &o.quiet},
-          {"--help", &o.help},           {"--version", &o.version}, {"--float32", &o.float32}};
+          {"--help", &o.help},           {"--version", &o.version}, {"--float32", &o.float32},
+          {"--flat", &o.flat}};
 }
 
 // An empty name, or one whose last part is empty, "." or "..": the output would be a
@@ -189,11 +222,32 @@ bool names_no_file(const std::string& path) {
 }
 
 // Choices that parse one by one but do not go together.
+bool given(const catalogue_options& o, const std::string& parameter) {
+  return std::find(o.parameters_given.begin(), o.parameters_given.end(), parameter) !=
+         o.parameters_given.end();
+}
+
+// A preset and --flat make the model flat: Omega_de closes the budget.
+outcome check_model_options(const catalogue_options& o) {
+  const std::string flat_by = !o.preset.empty() ? "--preset" : "--flat";
+  if (o.preset.empty() && !o.flat) return outcome::success();
+  if (given(o, "omega_de"))
+    return outcome::usage("--omega-de: " + flat_by + " makes the model flat (Omega_de closes "
+                          "the budget); give one of them");
+  if (o.parameters.transverse == fentra::curvature::closed ||
+      o.parameters.transverse == fentra::curvature::open)
+    return outcome::usage("--curvature: " + flat_by + " makes the model flat (Omega_k = 0); "
+                          "give one of them");
+  return outcome::success();
+}
+
 outcome check_combination(const catalogue_options& o) {
+  const outcome model = check_model_options(o);
+  if (!model.ok()) return model;
   if (o.method == conversion_method::table)
     for (quantity q : o.quantities)
-      if (q == quantity::growth_rate)
-        return outcome::usage("growth_rate has no table form; use --method precise");
+      if (!has_table_form(q))
+        return outcome::usage(name_of(q) + " has no table form; use --method precise");
   if (!o.positions.empty() && !o.from_positions.empty())
     return outcome::usage("--positions and --from-positions go one way each; give one");
   if (!o.from_positions.empty() && o.method == conversion_method::table)
@@ -267,52 +321,131 @@ outcome parse_options(int argc, const char* const* argv, catalogue_options& opti
   return outcome::success();
 }
 
-int curvature_sign_of(const catalogue_options& options) {
-  switch (options.curvature) {
-    case curvature_choice::flat: return 0;
-    case curvature_choice::closed: return 1;
-    case curvature_choice::open: return -1;
-    case curvature_choice::automatic: break;
-  }
-  const double omega_k = (1.0 - options.omega_m) - options.omega_lambda;
-  if (omega_k < 0.0) return 1;
-  if (omega_k > 0.0) return -1;
-  return 0;
+fentra::model_parameters default_model_parameters() {
+  fentra::model_parameters p;
+  p.omega_m = 0.27;
+  p.omega_de = 0.73;
+  p.h = 0.71;
+  return p;
+}
+
+namespace {
+
+void copy_parameter(const fentra::model_parameters& from, const std::string& name,
+                    fentra::model_parameters& to) {
+  if (name == "omega_m") to.omega_m = from.omega_m;
+  if (name == "omega_de") to.omega_de = from.omega_de;
+  if (name == "h") to.h = from.h;
+  if (name == "w0") to.w0 = from.w0;
+  if (name == "wa") to.wa = from.wa;
+  if (name == "t_cmb") to.t_cmb = from.t_cmb;
+  if (name == "n_eff") to.n_eff = from.n_eff;
+  if (name == "m_nu") to.m_nu = from.m_nu;
+  if (name == "transverse") to.transverse = from.transverse;
+}
+
+}  // namespace
+
+fentra::model_parameters model_parameters_of(const catalogue_options& options) {
+  if (options.preset.empty()) return options.parameters;
+  fentra::model_parameters p = fentra::model::preset(options.preset).parameters();
+  for (const std::string& name : options.parameters_given)
+    copy_parameter(options.parameters, name, p);
+  return p;
 }
 
 const char* method_name(conversion_method method) {
   return method == conversion_method::precise ? "precise" : "table";
 }
 
+namespace {
+
+// One line per quantity of the table: name, units (with --units Mpc, then Mpc/h) and what
+// it is.
+std::string quantity_lines() {
+  std::string text;
+  for (std::size_t i = 0; i < fentra::quantity_count(); ++i) {
+    const fentra::quantity_description& d = fentra::quantity_table()[i];
+    std::string units = d.unit;
+    if (std::string(d.unit_over_h) != d.unit) units += " | " + std::string(d.unit_over_h);
+    std::string line = "      " + std::string(d.name);
+    line.resize(std::max<std::size_t>(line.size() + 1, 36), ' ');
+    line += "[" + units + "]";
+    text += line + "\n          " + d.meaning + "\n";
+  }
+  return text;
+}
+
+// The core's tolerance of the curvature decision, as --help prints it.
+std::string tolerance_text() {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%g", fentra::flat_tolerance);
+  return text;
+}
+
+}  // namespace
+
 std::string usage_text() {
   return
       "usage: mpiexec -n RANKS fentra-catalogue INPUT OUTPUT [options]\n"
       "\n"
-      "Distances, growth factors and the expansion rate for the redshift column of an HDF5\n"
-      "or FITS catalogue, written as a new file: HDF5 (one dataset per column at the root,\n"
-      "each with a 'units' attribute) or, when OUTPUT ends in .fits or .fit, a FITS binary\n"
-      "table (TUNIT per column, the model in header keywords); one row per input row in\n"
-      "input order, float64 unless --float32.\n"
+      "Distances, times, volumes, growth factors and the expansion rate for the redshift\n"
+      "column of an HDF5 or FITS catalogue, written as a new file: HDF5 (one dataset per\n"
+      "column at the root, each with a 'units' attribute; the model in root attributes) or,\n"
+      "when OUTPUT ends in .fits or .fit, a FITS binary table (TUNIT per column, the model\n"
+      "in header keywords); one row per input row in input order, float64 unless --float32.\n"
       "\n"
       "  --column NAME        HDF5 dataset path (e.g. /lightcone/z) or FITS column name\n"
       "                       (default: z); one-dimensional float64 or float32\n"
       "  --hdu N              FITS extension holding the table (default: 1)\n"
-      "  --quantities LIST    comma-separated, any of: comoving, comoving_over_1pz,\n"
-      "                       angular_diameter, luminosity, growth, growth_rate, hubble\n"
+      "  --quantities LIST    comma-separated, any of these [units with --units Mpc | Mpc/h]:\n" +
+      quantity_lines() +
       "                       (default: comoving,angular_diameter,luminosity,growth)\n"
-      "  --units Mpc|Mpc/h    distance units (default: Mpc/h)\n"
-      "  --omega-m X  --omega-lambda X  --h X\n"
-      "                       model parameters (defaults: 0.27 0.73 0.71)\n"
+      "  --units Mpc|Mpc/h    length units of distances and volumes (default: Mpc/h)\n"
+      "\n"
+      "The model: E^2 = Omega_m a^-3 + Omega_k a^-2 + Omega_gamma a^-4 (1 + nu(a))\n"
+      "  + Omega_de a^-3(1+w0+wa) exp(-3 wa (1 - a)), Omega_k = 1 - Omega_m - Omega_de - Omega_r\n"
+      "  --preset planck18|planck15|wmap9\n"
+      "                       the published parameter sets, as astropy has them (flat, with\n"
+      "                       their T_CMB, N_eff and neutrino masses); the preset sets the\n"
+      "                       defaults, and --omega-m, --h, --w0, --wa, --t-cmb, --n-eff and\n"
+      "                       --m-nu given with it (in any order) replace its values; the\n"
+      "                       model stays flat, so --omega-de and --curvature closed|open\n"
+      "                       are refused with it\n"
+      "  --omega-m X          cold dark matter and baryons today, massive neutrinos not\n"
+      "                       counted (default: 0.27)\n"
+      "  --omega-de X, --omega-lambda X\n"
+      "                       dark energy today (default: 0.73)\n"
+      "  --flat               Omega_de closes the budget (Omega_k = 0 exactly, flat forms);\n"
+      "                       refused with --omega-de\n"
+      "  --h X                H0 / (100 km/s/Mpc) (default: 0.71)\n"
+      "  --w0 X  --wa X       w(a) = w0 + wa (1 - a) (defaults: -1 0)\n"
+      "  --t-cmb K            CMB temperature today; 0: no radiation (default: 0)\n"
+      "  --n-eff X            effective number of neutrino species, shared by three\n"
+      "                       (default: 3.046)\n"
+      "  --m-nu A,B,C         the three neutrino masses in eV (default: 0,0,0); they\n"
+      "                       matter only with --t-cmb above 0\n"
       "  --curvature auto|flat|closed|open\n"
-      "                       transverse distances; auto follows the sign of\n"
-      "                       Omega_k = 1 - Omega_m - Omega_Lambda (default: auto)\n"
+      "                       transverse distances; auto follows the sign of Omega_k, flat\n"
+      "                       for |Omega_k| <= " + tolerance_text() + "; a forced form is kept\n"
+      "                       unless Omega_k == 0 (default: auto)\n"
+      "                       A parameter out of its range is a usage error that names it.\n"
       "  --method precise|table\n"
-      "                       precise: direct integration per row, c = 299792.458 km/s;\n"
-      "                       table: the library's tables, c = 300000 km/s, built over the\n"
-      "                       whole column's range of valid redshifts (one extra read of the\n"
-      "                       column); growth_rate needs precise (default: precise)\n"
+      "                       precise: the typed model's fits per row, c = 299792.458 km/s;\n"
+      "                       table: the cosmology class's tables, c = 300000 km/s, built\n"
+      "                       over the whole column's range of valid redshifts (one extra\n"
+      "                       read of the column); table only for w0 = -1, wa = 0 and no\n"
+      "                       radiation, and only comoving, comoving_over_1pz,\n"
+      "                       angular_diameter, luminosity, growth and hubble\n"
+      "                       (default: precise)\n"
       "  --growth-normalisation a|today\n"
-      "                       D -> a early on, or D(0) = 1 (default: a)\n"
+      "                       D -> a early on (with radiation: D -> a + 2 a_eq / 3, the\n"
+      "                       Meszaros growing mode), or D(0) = 1 (default: a)\n"
+      "                       The model is recorded in root attributes (FITS keywords):\n"
+      "                       omega_m, omega_de (also as omega_lambda), omega_k,\n"
+      "                       omega_gamma, omega_nu, h, w0, wa, t_cmb, n_eff, m_nu (three\n"
+      "                       values; M_NU1 to M_NU3 in FITS), flat, preset (or none),\n"
+      "                       curvature (as asked) and curvature_sign (as decided)\n"
       "  --positions RA,DEC   also write x, y, z: comoving Cartesian positions in the\n"
       "                       distance units (equatorial frame; x = chi cos(dec) cos(ra),\n"
       "                       y = chi cos(dec) sin(ra), z = chi sin(dec)) from the named\n"

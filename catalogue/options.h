@@ -7,10 +7,12 @@
 
 #include "catalogue/outcome.h"
 #include "catalogue/quantity.h"
+#include "cosmology/model/model.h"
 
 enum class conversion_method { precise, table };
-enum class curvature_choice { automatic, flat, closed, open };
-enum class growth_normalisation { early_scale_factor, today };
+
+// The model without --preset: the tool's long-standing defaults (no radiation, w = -1).
+fentra::model_parameters default_model_parameters();
 
 // Rows a rank converts per step unless told otherwise: a few tens of MB of work arrays.
 constexpr std::int64_t default_block_rows = std::int64_t(1) << 20;
@@ -25,13 +27,14 @@ struct catalogue_options {
   int hdu = 1;
   std::vector<quantity> quantities = {quantity::comoving, quantity::angular_diameter,
                                       quantity::luminosity, quantity::growth};
-  bool h_units = true;
-  double omega_m = 0.27;
-  double omega_lambda = 0.73;
-  double h = 0.71;
-  curvature_choice curvature = curvature_choice::automatic;
+  fentra::units length_units = fentra::units::mpc_over_h;
+  // The model as the options give it; model_parameters_of applies --preset.
+  fentra::model_parameters parameters = default_model_parameters();
+  std::vector<std::string> parameters_given;  // the model options given, by name
+  std::string preset;                         // empty: none
+  bool flat = false;
   conversion_method method = conversion_method::precise;
-  growth_normalisation normalisation = growth_normalisation::early_scale_factor;
+  fentra::growth_normalisation normalisation = fentra::growth_normalisation::a;
   std::int64_t block_rows = default_block_rows;
   bool quantities_given = false;
   // Survey and simulation columns (empty: not asked for).
@@ -52,8 +55,9 @@ struct catalogue_options {
 // wrong; --help and --version succeed without INPUT and OUTPUT.
 outcome parse_options(int argc, const char* const* argv, catalogue_options& options);
 
-// +1 (sine, closed), -1 (hyperbolic sine, open) or 0 (flat) for the chosen curvature.
-int curvature_sign_of(const catalogue_options& options);
+// The parameters of the model the options choose: the preset's, if any, with every model
+// option given replacing its value; else the defaults with the options given.
+fentra::model_parameters model_parameters_of(const catalogue_options& options);
 
 const char* method_name(conversion_method method);
 

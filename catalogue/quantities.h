@@ -9,18 +9,23 @@
 #include "catalogue/options.h"
 #include "catalogue/quantity.h"
 #include "cosmology/cosmology.h"
+#include "cosmology/model/constants.h"
+#include "cosmology/model/model.h"
 
-// A redshift with a finite, positive scale factor; the others give NaN rows.
-inline bool valid_redshift(double z) { return std::isfinite(z) && z > -1.0; }
+// A redshift with a finite, positive scale factor (the core's test); the others give NaN
+// rows.
+using fentra::valid_redshift;
 
-// Converts blocks of redshifts through the library's own operations. The precise
-// distances and growth read and write the block's memory directly (no attribute, no MPI
-// call). The others go through attributes on FENTRA_COMM, which the tool sets to
-// MPI_COMM_SELF: each rank converts its own rows with no communication, and a block of one
-// rank never meets another rank's.
+// Converts blocks of redshifts through the library's own operations. The precise method
+// takes the typed model's plain-memory kernels, which read and write the block's memory
+// directly (no attribute, no MPI call). The table method goes through the cosmology
+// class's attributes on FENTRA_COMM, which the tool sets to MPI_COMM_SELF: each rank
+// converts its own rows with no communication, and a block of one rank never meets
+// another rank's.
 class quantity_converter {
  public:
-  explicit quantity_converter(const catalogue_options& options);
+  quantity_converter(const catalogue_options& options,
+                     std::shared_ptr<const fentra::model> model);
 
   // Rows appended to every block and dropped from its results. The table forms build
   // their grid from the range of the attribute they are given; two rows holding the
@@ -46,7 +51,9 @@ class quantity_converter {
   // The speed of light (km/s) of the chosen method.
   double speed_of_light() const;
 
-  const cosmology& model() const { return model_; }
+  const fentra::model& model() const { return *model_; }
+  // The cosmology class of the same parameters, for the table method.
+  const cosmology& table_model() const { return table_model_; }
 
  private:
   Attribute table(quantity q, Attribute& block);
@@ -54,7 +61,8 @@ class quantity_converter {
   double table_growth_today();
 
   catalogue_options options_;
-  cosmology model_;
+  std::shared_ptr<const fentra::model> model_;
+  cosmology table_model_;
   std::vector<double> range_rows_;
   double growth_today_ = NAN;  // D(z = 0) of the growth table, once asked for
 };

@@ -2,44 +2,23 @@
 #define FENTRA_CATALOGUE_QUANTITY_H
 
 #include <string>
-#include <vector>
 
-// The quantities the tool derives from a redshift; each becomes one output dataset named
-// as the quantity.
-enum class quantity {
-  comoving,
-  comoving_over_1pz,
-  angular_diameter,
-  luminosity,
-  growth,
-  growth_rate,
-  hubble
-};
+#include "cosmology/quantities/quantity.h"
 
-struct quantity_name {
-  quantity which;
-  const char* name;
-};
+// The quantities the tool derives from a redshift are the typed model's (the one table in
+// cosmology/quantities/quantity.h); each becomes one output dataset named as the quantity.
+using quantity = fentra::quantity;
 
-inline const std::vector<quantity_name>& quantity_names() {
-  static const std::vector<quantity_name> names = {
-      {quantity::comoving, "comoving"},
-      {quantity::comoving_over_1pz, "comoving_over_1pz"},
-      {quantity::angular_diameter, "angular_diameter"},
-      {quantity::luminosity, "luminosity"},
-      {quantity::growth, "growth"},
-      {quantity::growth_rate, "growth_rate"},
-      {quantity::hubble, "hubble"}};
-  return names;
+inline std::string name_of(quantity q) { return fentra::describe(q).name; }
+
+// The `units` attribute of a quantity's dataset, from the table.
+inline std::string units_of(quantity q, fentra::units length_units) {
+  const fentra::quantity_description& d = fentra::describe(q);
+  return length_units == fentra::units::mpc ? d.unit : d.unit_over_h;
 }
 
-inline std::string name_of(quantity q) {
-  for (const quantity_name& n : quantity_names())
-    if (n.which == q) return n.name;
-  return "";
-}
-
-// A distance quantity's distance_type in the library's numbering, or -1.
+// A distance quantity's distance_type in the cosmology class's numbering (its table
+// forms), or -1.
 inline int distance_type_of(quantity q) {
   switch (q) {
     case quantity::comoving: return 0;
@@ -50,13 +29,9 @@ inline int distance_type_of(quantity q) {
   }
 }
 
-inline bool is_distance(quantity q) { return distance_type_of(q) >= 0; }
-
-// The `units` attribute of a quantity's dataset.
-inline std::string units_of(quantity q, bool h_units) {
-  if (is_distance(q)) return h_units ? "Mpc/h" : "Mpc";
-  if (q == quantity::hubble) return "h km/s/Mpc";
-  return "1";
+// The quantities the cosmology class's table forms compute.
+inline bool has_table_form(quantity q) {
+  return distance_type_of(q) >= 0 || q == quantity::growth || q == quantity::hubble;
 }
 
 #endif

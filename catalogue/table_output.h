@@ -28,6 +28,8 @@ class table_output {
   virtual outcome describe(const std::string& name, double value) = 0;
   virtual outcome describe(const std::string& name, std::int64_t value) = 0;
   virtual outcome describe(const std::string& name, const std::string& value) = 0;
+  // A list of numbers: an array attribute in HDF5, keywords NAME1, NAME2, ... in FITS.
+  virtual outcome describe(const std::string& name, const std::vector<double>& values) = 0;
 
   // Finishes the file; nothing may be written after.
   virtual outcome close() = 0;

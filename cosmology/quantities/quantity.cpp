@@ -26,7 +26,7 @@ constexpr quantity_description table[] = {
      "proper transverse length of one arcminute", false},
     {quantity::kpc_comoving_per_arcmin, "kpc_comoving_per_arcmin", "kpc/arcmin",
      "kpc/h/arcmin", "comoving transverse length of one arcminute", false},
-    {quantity::hubble, "hubble", "km/s/Mpc/h", "km/s/Mpc/h", "100 E(z) = H(z) / h", false},
+    {quantity::hubble, "hubble", "h km/s/Mpc", "h km/s/Mpc", "100 E(z) = H(z) / h", false},
     {quantity::growth, "growth", "1", "1", "linear growth factor D", false},
     {quantity::growth_rate, "growth_rate", "1", "1", "growth rate f = d ln D / d ln a", false},
 };

@@ -22,7 +22,7 @@ enum class quantity {
   differential_comoving_volume,  // per steradian per unit z
   kpc_proper_per_arcmin,
   kpc_comoving_per_arcmin,
-  hubble,                        // 100 E(z), km/s/Mpc/h
+  hubble,                        // 100 E(z), h km/s/Mpc
   growth,                        // linear growth factor D
   growth_rate,                   // f = d ln D / d ln a
 };

@@ -466,7 +466,7 @@ class Cosmology:
         values = _values.redshifts(z)
         computed = (self._evaluate("hubble", values) if self._model is None
                     else _core.hubble(self._model, values.to_compute, comm))
-        return _values.fixed_result(values, computed, "km/s/Mpc/h")
+        return _values.fixed_result(values, computed, "h km/s/Mpc")
 
     def efunc(self, z, *, comm=None):
         """E(z) = H(z) / H0, dimensionless.

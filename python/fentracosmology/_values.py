@@ -139,7 +139,7 @@ def length_units(h_units, power=1, per_steradian=False):
 def fixed_unit(name):
     u = _astropy_units()
     return {"mag": u.mag, "Gyr": u.Gyr, "kpc/arcmin": u.kpc / u.arcmin, "1": u.dimensionless_unscaled,
-            "km/s/Mpc": u.km / u.s / u.Mpc, "km/s/Mpc/h": u.km / u.s / u.Mpc * littleh()}[name]
+            "km/s/Mpc": u.km / u.s / u.Mpc, "h km/s/Mpc": u.km / u.s / u.Mpc * littleh()}[name]
 
 
 def fixed_result(values, computed, unit_name):

@@ -83,17 +83,19 @@ USAGE_ERRORS = [
     (["in.h5", "sub/"], "OUTPUT 'sub/' names no file"),
     (["in.h5", "sub/.."], "OUTPUT 'sub/..' names no file"),
     (["", "out.h5"], "INPUT is an empty name"),
-    # Models the library computes nothing for, refused before INPUT is read (in.h5 has no
-    # dataset z).
-    (["in.h5", "out.h5", "--omega-m", "-1"], "Omega_m = -1, Omega_Lambda = 0.73: the library "
-     "needs Omega_m > 0"),
-    (["in.h5", "out.h5", "--omega-m", "0", "--omega-lambda", "0"], "needs Omega_m > 0"),
+    # Models the library computes nothing for, refused as the model is made, before INPUT
+    # is read (in.h5 has no dataset z): the line names the parameter.
+    (["in.h5", "out.h5", "--omega-m", "-1"],
+     "invalid model: omega_m = -1: must be finite and above 0"),
+    (["in.h5", "out.h5", "--omega-m", "0", "--omega-lambda", "0"],
+     "invalid model: omega_m = 0: must be finite and above 0"),
+    # Omega_m 0.3, Omega_Lambda 3 bounces at a = 0.8012 (z = 0.2482): no big bang.
     (["in.h5", "out.h5", "--omega-m", "0.3", "--omega-lambda", "3", "--method", "table",
-      "--quantities", "comoving"], "bounces at z = 0.248"),
-    (["in.h5", "out.h5", "--omega-m", "0.3", "--omega-lambda", "3"],
-     "has no growing mode from a = 0"),
+      "--quantities", "comoving"], "invalid model: omega_de = 3: gives no big bang: the model "
+     "bounces at a = 0.80115"),
+    (["in.h5", "out.h5", "--omega-m", "0.3", "--omega-lambda", "3"], "gives no big bang"),
     (["in.h5", "out.h5", "--omega-m", "0.3", "--omega-lambda", "3", "--quantities",
-      "growth_rate"], "has no growing mode from a = 0"),
+      "comoving,luminosity"], "gives no big bang"),
 ]
 
 FAILURES = [
@@ -209,7 +211,10 @@ def test_input_bytes_unchanged_and_root_attributes_describe_the_run(folder):
 
 def test_precise_method_records_its_speed_of_light(folder):
     write_hdf5_column(folder / "in.h5", [0.5])
-    run = run_tool([folder / "in.h5", folder / "out.h5", "--quiet", "--curvature", "closed"])
+    # Omega_k = 0.1 - 0.1: the forced form is kept (the default model has Omega_k == 0 and
+    # is flat whatever --curvature asks).
+    run = run_tool([folder / "in.h5", folder / "out.h5", "--quiet", "--curvature", "closed",
+                    "--omega-m", "0.3", "--omega-lambda", "0.6"])
     assert run.status == 0, run.stderr
     _, _, attributes = read_output(folder / "out.h5")
     assert attributes["method"] == "precise"
@@ -432,17 +437,14 @@ def test_storage_never_written_reads_as_its_fill_value(folder, case, invalid):
                                           err_msg="%s at %d ranks" % (name, ranks))
 
 
-def test_bouncing_model_gives_precise_distances(folder):
-    # Omega_m 0.3, Omega_Lambda 3 bounces at z = 0.2482: distances exist below it.
+def test_bouncing_model_is_refused_even_where_distances_exist(folder):
+    # Omega_m 0.3, Omega_Lambda 3 bounces at z = 0.2482: distances would exist below it, but
+    # a model without a big bang is refused as it is made, for every quantity.
     write_hdf5_column(folder / "in.h5", [0.0, 0.1, 0.2])
     run = run_tool([folder / "in.h5", folder / "out.h5", "--omega-m", "0.3", "--omega-lambda",
                     "3", "--quantities", "comoving,luminosity", "--quiet"], ranks=2)
-    assert run.status == 0, run.stderr
-    # Next to the bounce the fit falls short of its usual error, and the library says so.
-    for line in run.stderr.splitlines():
-        assert line.startswith("WARNING in fentracosmology: the comoving distance of"), line
-    out, _, _ = read_output(folder / "out.h5")
-    assert out["comoving"][0] == 0.0 and np.all(np.diff(out["comoving"]) > 0.0)
+    check_single_line(run, 2, "omega_de = 3: gives no big bang", usage=True)
+    assert not (folder / "out.h5").exists()
 
 
 @pytest.fixture

@@ -130,7 +130,7 @@ def test_models_and_units(folder, method, omega_m, omega_lambda, h, units):
     for name in ("comoving", "comoving_over_1pz", "angular_diameter", "luminosity"):
         assert dataset_units[name] == units
     assert dataset_units["growth"] == "1"
-    assert dataset_units["hubble"] == "h km/s/Mpc"
+    assert dataset_units["hubble"] == "h km/s/Mpc"  # 100 E(z) = H(z) / h
     omega_k = 1.0 - omega_m - omega_lambda
     expected_sign = 0 if abs(omega_k) < 1e-15 else (1 if omega_k < 0 else -1)
     assert attributes["curvature_sign"] == expected_sign

@@ -8,6 +8,7 @@ import h5py
 import numpy as np
 import pytest
 from astropy import units as u
+from astropy.cosmology import units as cu
 from astropy.coordinates import SkyCoord
 from astropy.io import fits
 from astropy.table import Table
@@ -70,15 +71,22 @@ def test_positions_match_astropy_skycoord_with_and_without_observer(tmp_path, ra
                                        rtol=0, atol=1e-12 * data["comoving"][valid].max())
 
 
+# The tool's default model, and one with radiation, massive neutrinos and w0-wa.
+ROUND_TRIP_MODELS = {"default": [], "planck18_w0wa": ["--preset", "planck18", "--w0", "-0.8",
+                                                       "--wa", "-0.6"]}
+
+
+@pytest.mark.parametrize("model", list(ROUND_TRIP_MODELS))
 @pytest.mark.parametrize("units", ["Mpc/h", "Mpc"])
-def test_positions_to_redshift_and_back_round_trip(tmp_path, units):
+def test_positions_to_redshift_and_back_round_trip(tmp_path, units, model):
     z, ra, dec, bad = sky_catalogue(seed=9)
     keep = np.setdiff1d(np.arange(len(z)), bad + [20])
     z, ra, dec = z[keep], ra[keep], dec[keep]
     z[5] = 0.0
     write_sky_hdf5(tmp_path / "in.h5", z, ra, dec)
     observer = "-40.0,75.25,1000.0"
-    common = ["--observer", observer, "--units", units, "--block-rows", BLOCK_ROWS]
+    common = ["--observer", observer, "--units", units, "--block-rows", BLOCK_ROWS,
+              *ROUND_TRIP_MODELS[model]]
     assert run_tool([tmp_path / "in.h5", tmp_path / "xyz.h5", "--positions", "ra,dec",
                      "--quantities", "comoving", *common], 2).status == 0
     assert run_tool([tmp_path / "xyz.h5", tmp_path / "sky.h5", "--from-positions", "x,y,z",
@@ -190,10 +198,13 @@ def test_fits_output_reads_back_in_astropy_with_units_keywords_and_every_column(
     hdf5_run = run_tool([long_folder / "in.fits", tmp_path / "out.h5", *common], 2)
     assert hdf5_run.status == 0, hdf5_run
     with warnings.catch_warnings():
-        warnings.simplefilter("error")  # no unit or header that astropy cannot read
-        table = Table.read(tmp_path / "out.fits")
+        warnings.simplefilter("error")  # no header that astropy cannot read
         with fits.open(tmp_path / "out.fits") as hdus:
             hdus.verify("exception")
+    # h^-1 Mpc is no FITS unit: astropy must report it as unrecognised, never read the h as
+    # hours (it parses "Mpc/h" as megaparsecs per hour).
+    with pytest.warns(u.UnitsWarning, match="littleh"):
+        table = Table.read(tmp_path / "out.fits")
     source = Table.read(long_folder / "in.fits")
     reference, units, attrs = read_output(tmp_path / "out.h5")
     # The computed columns first, then every input column that can be copied (not VEC) and
@@ -204,9 +215,11 @@ def test_fits_output_reads_back_in_astropy_with_units_keywords_and_every_column(
     for name in ["comoving", "angular_diameter", "luminosity", "growth", "x", "y", "z"]:
         assert table[name].dtype == np.dtype(">f8")
         assert np.asarray(table[name]).tobytes() == reference[name].astype(">f8").tobytes(), name
-    # The tool's unit names; astropy reads the h of "Mpc/h" as its own symbol h.
-    assert table["comoving"].unit.to_string("fits") == table["x"].unit.to_string("fits")
-    assert header_unit(tmp_path / "out.fits", "comoving") == units["comoving"] == "Mpc/h"
+    assert isinstance(table["comoving"].unit, u.UnrecognizedUnit)
+    assert table["comoving"].unit.to_string() == table["x"].unit.to_string() == "Mpc/littleh"
+    with u.add_enabled_units(cu):
+        assert u.Unit(header_unit(tmp_path / "out.fits", "comoving")) == u.Mpc / cu.littleh
+    assert units["comoving"] == "Mpc/h"  # the HDF5 attribute keeps the tool's own name
     assert header_unit(tmp_path / "out.fits", "growth") is None
     for name in ["RA", "DEC", "ID", "MAG", "NAME", "FIELD", "TILE"]:
         assert table[name].dtype == source[name].dtype, name
@@ -311,3 +324,22 @@ def test_survey_option_errors_say_what_is_wrong(tmp_path, args, status, text):
     assert len(lines) == 1 and text in lines[0], run
     assert not (tmp_path / "out.h5").exists()
     assert sorted(p.name for p in tmp_path.iterdir()) == ["in.h5"]
+
+
+@pytest.mark.parametrize("units", ["Mpc/h", "Mpc"])
+def test_fits_units_of_every_quantity_mean_what_the_tool_computes(tmp_path, units):
+    z, ra, dec, _ = sky_catalogue(rows=50)
+    write_sky_hdf5(tmp_path / "in.h5", z, ra, dec)
+    length = u.Mpc / cu.littleh if units == "Mpc/h" else u.Mpc
+    kpc = u.kpc / cu.littleh if units == "Mpc/h" else u.kpc
+    expected = {"comoving": length, "luminosity": length, "distance_modulus": u.mag,
+                "lookback_time": u.Gyr, "age": u.Gyr, "comoving_volume": length ** 3,
+                "differential_comoving_volume": length ** 3 / u.sr,
+                "kpc_proper_per_arcmin": kpc / u.arcmin,
+                "hubble": cu.littleh * u.km / u.s / u.Mpc}
+    assert run_tool([tmp_path / "in.h5", tmp_path / "out.fits", "--units", units,
+                     "--quantities", ",".join(expected), "--copy-columns", "ra"], 2).status == 0
+    with u.add_enabled_units(cu):
+        for name, unit in expected.items():
+            written = u.Unit(header_unit(tmp_path / "out.fits", name))
+            assert written == unit, (name, written)
