@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "cosmology/cosmology.h"
-#include "cosmology/distance_table.h"
-#include "cosmology/hubble_constant.h"
-#include "cosmology/split_like.h"
-#include "cosmology/table_arrays.h"
-#include "cosmology/unfilled_result.h"
+#include "cosmology/table/distance_table.h"
+#include "cosmology/adapters/hubble_constant.h"
+#include "cosmology/adapters/split_like.h"
+#include "cosmology/table/table_arrays.h"
+#include "cosmology/adapters/unfilled_result.h"
 #include "framework/array/own_storage.h"
 #include "framework/attribute/attribute_queries.h"
 #include "host/attribute_arithmetic.h"

@@ -1,4 +1,4 @@
-#include "cosmology/distance_table.h"
+#include "cosmology/table/distance_table.h"
 
 #include <cmath>
 
