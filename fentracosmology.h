@@ -22,5 +22,9 @@
 #include "framework/attribute/list.h"
 
 #include "cosmology/cosmology.h"
+#include "cosmology/model/model.h"
+#include "cosmology/quantities/quantity.h"
+#include "cosmology/quantities/kernels.h"
+#include "cosmology/quantities/attribute_forms.h"
 
 #endif

@@ -8,7 +8,7 @@
 #include <fentracosmology.h>
 
 #include "bench/arguments.h"
-#include "cosmology/precise_piecewise.h"
+#include "cosmology/numerics/piecewise_polynomial.h"
 
 #include <algorithm>
 #include <cmath>

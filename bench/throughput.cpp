@@ -17,13 +17,14 @@
 #include <vector>
 
 #include "bench/redshift_fills.h"
+#include "cosmology/model/constants.h"
 #include "bench/timing.h"
 
 namespace {
 
 double comoving_integrand(double a, void* model) {
   const cosmology& c = *static_cast<const cosmology*>(model);
-  return 300000.0 / (a * a * c.hubble(a));
+  return fentra::table_speed_of_light / (a * a * c.hubble(a));
 }
 
 double quadrature_distance(const cosmology& c, double z, gsl_integration_workspace* w) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cosmology/model/constants.h"
-#include "cosmology/precise_arrays.h"
+#include "cosmology/precise/arrays.h"
 #include "cosmology/quantities/chunk_kernels.h"
 #include "cosmology/quantities/kernels.h"
 

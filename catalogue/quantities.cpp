@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr double table_speed_of_light = 300000.0;  // km/s, the table forms' constant
 
 }  // namespace
 
@@ -20,7 +19,7 @@ quantity_converter::quantity_converter(const catalogue_options& options,
 
 double quantity_converter::speed_of_light() const {
   return options_.method == conversion_method::precise ? fentra::speed_of_light
-                                                       : table_speed_of_light;
+                                                       : fentra::table_speed_of_light;
 }
 
 Attribute quantity_converter::block_of(const double* redshifts, int count) const {

@@ -14,7 +14,7 @@
 #include "cosmology/model/growth_equation.h"
 #include "cosmology/model/neutrino_density.h"
 #include "cosmology/numerics/fit_policy.h"
-#include "cosmology/precise_quadrature.h"
+#include "cosmology/numerics/quadrature.h"
 #include "framework/report.h"
 
 namespace fentra {

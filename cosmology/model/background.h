@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cosmology/precise_piecewise.h"
+#include "cosmology/numerics/piecewise_polynomial.h"
 
 // The dimensionless background of a model and its fits, in Hubble lengths c/H0 and Hubble
 // times 1/H0, in the variable u = sqrt(a), in which the integrands stay smooth down to

@@ -11,6 +11,8 @@ namespace fentra {
 constexpr double speed_of_light_m_per_s = 299792458.0;               // exact
 constexpr double speed_of_light = speed_of_light_m_per_s / 1000.0;   // km/s
 constexpr double hubble_length = speed_of_light / 100.0;  // c / (100 km/s/Mpc), Mpc/h
+// The table forms of the cosmology class keep the library's original round value.
+constexpr double table_speed_of_light = 300000.0;  // km/s
 constexpr double stefan_boltzmann = 5.670374419e-8;  // W m^-2 K^-4
 constexpr double gravitational_constant = 6.67430e-11;  // m^3 kg^-1 s^-2
 constexpr double boltzmann_ev_per_k = 8.617333262e-5;  // eV / K

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "cosmology/model/constants.h"
-#include "cosmology/precise_piecewise.h"
-#include "cosmology/precise_quadrature.h"
+#include "cosmology/numerics/piecewise_polynomial.h"
+#include "cosmology/numerics/quadrature.h"
 
 namespace fentra {
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "cosmology/precise_chunks.h"
-#include "cosmology/precise_elements.h"
-#include "cosmology/split_like.h"
+#include "cosmology/precise/chunks.h"
+#include "cosmology/precise/elements.h"
+#include "cosmology/adapters/split_like.h"
 #include "framework/array/own_storage.h"
 #include "cosmology/quantities/kernels.h"
-#include "cosmology/unfilled_result.h"
+#include "cosmology/adapters/unfilled_result.h"
 #include "framework/attribute/attribute_queries.h"
 
 namespace fentra {

@@ -3,7 +3,7 @@
 
 #include "cosmology/model/background.h"
 #include "cosmology/model/model.h"
-#include "cosmology/precise_chunks.h"
+#include "cosmology/precise/chunks.h"
 
 // The computing steps of every form, on one chunk of precise_chunk redshifts, in Hubble
 // units (c/H0, 1/H0). Redshifts z >= 0 take the fits in u = 1/sqrt(1 + z), placed by loops

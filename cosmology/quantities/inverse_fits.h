@@ -6,7 +6,7 @@
 
 #include "cosmology/model/background.h"
 #include "cosmology/model/model.h"
-#include "cosmology/precise_piecewise.h"
+#include "cosmology/numerics/piecewise_polynomial.h"
 #include "cosmology/quantities/quantity.h"
 
 // The fitted inverses of a model, made on first use and safe under threads. The comoving

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "cosmology/model/constants.h"
-#include "cosmology/precise_arrays.h"
+#include "cosmology/precise/arrays.h"
 #include "cosmology/quantities/chunk_kernels.h"
 #include "cosmology/quantities/inverse_fits.h"
 

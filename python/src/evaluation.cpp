@@ -7,10 +7,10 @@
 
 #include "call_attributes.h"
 #include "comm_scope.h"
-#include "cosmology/growth_table.h"
-#include "cosmology/hubble_arrays.h"
-#include "cosmology/precise_arrays.h"
-#include "cosmology/table_arrays.h"
+#include "cosmology/table/growth_table.h"
+#include "cosmology/table/hubble_arrays.h"
+#include "cosmology/precise/arrays.h"
+#include "cosmology/table/table_arrays.h"
 #include "framework/attribute/attribute_queries.h"
 #include "huge_pages.h"
 #include "rank_parts.h"
@@ -127,7 +127,7 @@ void invalid_redshifts_to_nan(const double* z, double* values, std::size_t count
 
 // A part converted where it lies through the plain-memory forms: no attribute, no window,
 // no MPI call, and bit for bit what the laid-out attribute would give (hubble: see
-// cosmology/hubble_arrays.h).
+// cosmology/table/hubble_arrays.h).
 void convert_own_part(const cosmology& model, const request& r, const double* part,
                       std::size_t count, double* out) {
   const int h_units = r.h_units ? 1 : 0;

@@ -13,7 +13,7 @@
 
 #include "cosmology/cosmology.h"
 #include "evaluation.h"
-#include "cosmology/precise_model.h"
+#include "cosmology/precise/model.h"
 #include "typed_model.h"
 #include "without_gil.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cosmology/cosmology.h"
-#include "cosmology/precise_arrays.h"
-#include "cosmology/table_arrays.h"
+#include "cosmology/precise/arrays.h"
+#include "cosmology/table/table_arrays.h"
 #include "tests/support/attribute_io.h"
 #include "tests/support/messages.h"
 #include "tests/support/test_support.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "cosmology/precise_piecewise.h"
+#include "cosmology/numerics/piecewise_polynomial.h"
 #include "tests/support/bits.h"
 
 namespace {

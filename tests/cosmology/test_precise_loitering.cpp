@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cosmology/cosmology.h"
-#include "cosmology/precise_arrays.h"
+#include "cosmology/precise/arrays.h"
 #include "tests/support/cosmology_models.h"
 #include "tests/support/cosmology_reference.h"
 #include "tests/support/test_support.h"

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "cosmology/cosmology.h"
-#include "cosmology/precise_arrays.h"
-#include "cosmology/precise_chunks.h"
-#include "cosmology/precise_elements.h"
+#include "cosmology/precise/arrays.h"
+#include "cosmology/precise/chunks.h"
+#include "cosmology/precise/elements.h"
 #include "cosmology/model/background.h"
 #include "cosmology/quantities/chunk_kernels.h"
-#include "cosmology/unfilled_result.h"
+#include "cosmology/adapters/unfilled_result.h"
 #include "framework/attribute/attribute_queries.h"
 
 namespace {

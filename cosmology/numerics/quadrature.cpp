@@ -1,4 +1,4 @@
-#include "cosmology/precise_quadrature.h"
+#include "cosmology/numerics/quadrature.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "cosmology/hubble_arrays.h"
+#include "cosmology/table/hubble_arrays.h"
 
 #include <cmath>
 #include <limits>

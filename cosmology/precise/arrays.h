@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "cosmology/cosmology.h"
-#include "cosmology/precise_chunks.h"
+#include "cosmology/precise/chunks.h"
 
 // The precise forms on plain memory of the calling process: n values in, n results out, no
 // attribute and no MPI call, so not collective. Element by element they give the attribute

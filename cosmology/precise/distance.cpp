@@ -3,16 +3,16 @@
 #include <vector>
 
 #include "cosmology/cosmology.h"
-#include "cosmology/hubble_constant.h"
-#include "cosmology/precise_arrays.h"
-#include "cosmology/precise_chunks.h"
-#include "cosmology/precise_constants.h"
-#include "cosmology/precise_elements.h"
+#include "cosmology/adapters/hubble_constant.h"
+#include "cosmology/precise/arrays.h"
+#include "cosmology/precise/chunks.h"
+#include "cosmology/model/constants.h"
+#include "cosmology/precise/elements.h"
 #include "cosmology/model/background.h"
 #include "cosmology/model/model.h"
 #include "cosmology/quantities/chunk_kernels.h"
 #include "cosmology/quantities/inverse_fits.h"
-#include "cosmology/unfilled_result.h"
+#include "cosmology/adapters/unfilled_result.h"
 #include "framework/attribute/attribute_queries.h"
 
 namespace {
@@ -76,7 +76,7 @@ void with_distance_conversion(const cosmology& c, int distance_type, int h_units
   } else if (usable_hubble_constant(c.h, h_units, forward_name, "distances")) {
     computes = supported_model(*model, forward_name, "distances") && readable;
   }
-  const double factor = precise_hubble_length * (h_units != 0 ? 1.0 : 1.0 / c.h);
+  const double factor = fentra::hubble_length * (h_units != 0 ? 1.0 : 1.0 / c.h);
   run(computes, [&](const double* zs, double* out) {
     fentra::chunk::line_of_sight(*model, zs, out);
     apply_form(distance_type, form, omega_k, factor, zs, out);
@@ -93,7 +93,7 @@ void with_redshift_conversion(const cosmology& c, int h_units, bool readable, Ru
                         supported_model(*model, inverse_name, "redshifts") && readable;
   // The inverse of the comoving distance needs no transverse form.
   const fentra::inverse_fits fits(model, transverse_form::flat);
-  const double to_hubble_lengths = (h_units != 0 ? 1.0 : c.h) / precise_hubble_length;
+  const double to_hubble_lengths = (h_units != 0 ? 1.0 : c.h) / fentra::hubble_length;
   run(computes, [&](const double* distances, double* z) {
     double chi[precise_chunk];
     for (int i = 0; i < precise_chunk; ++i) chi[i] = distances[i] * to_hubble_lengths;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "cosmology/cosmology.h"
-#include "cosmology/named_input.h"
+#include "cosmology/adapters/named_input.h"
 
 // The List forms of the precise operations, with the input lookup and the messages of the
 // table forms' List forms.

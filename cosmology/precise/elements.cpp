@@ -1,4 +1,4 @@
-#include "cosmology/precise_elements.h"
+#include "cosmology/precise/elements.h"
 
 #include <algorithm>
 #include <limits>

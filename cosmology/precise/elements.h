@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cosmology/precise_chunks.h"
-#include "cosmology/split_like.h"
+#include "cosmology/precise/chunks.h"
+#include "cosmology/adapters/split_like.h"
 #include "framework/array/own_storage.h"
 #include "framework/array/slab_distribution.h"
 #include "framework/attribute/attribute.h"

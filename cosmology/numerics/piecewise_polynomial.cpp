@@ -1,4 +1,4 @@
-#include "cosmology/precise_piecewise.h"
+#include "cosmology/numerics/piecewise_polynomial.h"
 
 #include <immintrin.h>
 

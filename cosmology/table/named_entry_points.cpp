@@ -3,7 +3,7 @@
 #include <string>
 
 #include "cosmology/cosmology.h"
-#include "cosmology/named_input.h"
+#include "cosmology/adapters/named_input.h"
 
 Attribute* cosmology::redshift_to_distance(List* list, std::string input, std::string output,
                                            int distance_type, int h_units) {

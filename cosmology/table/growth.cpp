@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "cosmology/cosmology.h"
-#include "cosmology/growth_table.h"
-#include "cosmology/table_arrays.h"
+#include "cosmology/table/growth_table.h"
+#include "cosmology/table/table_arrays.h"
 #include "framework/array/own_storage.h"
 #include "framework/attribute/attribute_queries.h"
 

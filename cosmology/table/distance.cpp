@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "cosmology/cosmology.h"
-#include "cosmology/distance_table.h"
-#include "cosmology/hubble_constant.h"
-#include "cosmology/split_like.h"
-#include "cosmology/table_arrays.h"
-#include "cosmology/unfilled_result.h"
+#include "cosmology/model/constants.h"
+#include "cosmology/table/distance_table.h"
+#include "cosmology/adapters/hubble_constant.h"
+#include "cosmology/adapters/split_like.h"
+#include "cosmology/table/table_arrays.h"
+#include "cosmology/adapters/unfilled_result.h"
 #include "framework/array/own_storage.h"
 #include "framework/attribute/attribute_queries.h"
 #include "host/attribute_arithmetic.h"
@@ -254,7 +255,7 @@ void convert_redshifts(const distance_request& q, const Z* in, double* out, std:
   const distance_table table(q.model, grid.a_min, grid.a_max);
   const double omega_k = (1.0 - q.model.omega_matter) - q.model.omega_lambda;
   const conversion c{table, table.at(1.0), q.scale,
-                     300000.0 / (100.0 * std::sqrt(std::fabs(omega_k)))};
+                     fentra::table_speed_of_light / (100.0 * std::sqrt(std::fabs(omega_k)))};
   if (!q.computes) {
     std::fill(out, out + n, nan_value);
     return;

@@ -1,4 +1,4 @@
-#include "cosmology/growth_table.h"
+#include "cosmology/table/growth_table.h"
 
 #include <cmath>
 #include <limits>
