@@ -7,12 +7,12 @@
 
 #include "call_attributes.h"
 #include "comm_scope.h"
+#include "cosmology/adapters/unfilled_result.h"
 #include "cosmology/table/growth_table.h"
 #include "cosmology/table/hubble_arrays.h"
 #include "cosmology/precise/arrays.h"
 #include "cosmology/table/table_arrays.h"
 #include "framework/attribute/attribute_queries.h"
-#include "huge_pages.h"
 #include "rank_parts.h"
 
 namespace {
@@ -30,27 +30,11 @@ std::vector<index_range> owned_ranges(const Attribute& a, int ranks) {
   return owned;
 }
 
-// An attribute of n doubles on FENTRA_COMM, made as Attribute(n, 0.0) makes it (same
-// distribution, same Context) but without the fill: every element is written from the
-// parts straight after, and the fill would cost as much as that write.
-Attribute unfilled_doubles(int n) {
-  da<double> array;
-  array.da_create(std::vector<int>(1, n), FENTRA_COMM, 0);
-  advise_huge_pages(array.da_data, sizeof(double) * static_cast<std::size_t>(array.da_local_count()));
-  Attribute a;
-  // The default Context is this attribute's alone: it takes the grid in place.
-  *a.context = Context(std::vector<double>(1, 0.0), std::vector<double>(1, 1.0),
-                       std::vector<int>(1, n), nullptr);
-  a.data = new Attribute_Array(std::move(array));
-  a.type = TYPE_DOUBLE;
-  return a;
-}
-
 // One attribute of all the parts, in rank order. Each rank writes only the range it holds,
 // so no two ranks touch one window; the barrier makes every write complete before the
 // library reads.
 Attribute laid_out(const rank_parts& parts, const double* part) {
-  Attribute a = unfilled_doubles(parts.total());
+  Attribute a = unfilled_result(parts.total());
   const std::vector<index_range> owned = owned_ranges(a, parts.ranks());
   const index_range mine = owned[parts.rank()];
   if (parts.matches(owned)) {
