@@ -163,7 +163,14 @@ void expansion(const background& b, const double* z, double* e) {
   }
   for (int i = 0; i < precise_chunk; ++i) a[i] = 1.0 / (1.0 + z[i]);
   if (b.cosmological_constant_only()) {
-    for (int i = 0; i < precise_chunk; ++i) e[i] = std::sqrt(b.cubic(a[i]) / (a[i] * a[i] * a[i]));
+    // The coefficients held here: a store to e could alias the model's, which would keep
+    // the loop from vectorising.
+    const double omega_m = b.parameters().omega_m, omega_k = b.omega_k();
+    const double omega_de = b.parameters().omega_de;
+    for (int i = 0; i < precise_chunk; ++i) {
+      const double ai = a[i];
+      e[i] = std::sqrt(background::constant_cubic(omega_m, omega_k, omega_de, ai) / (ai * ai * ai));
+    }
   } else {
     const piecewise_polynomial& ratio = b.expansion_ratio();
     int cell[precise_chunk];
@@ -174,11 +181,15 @@ void expansion(const background& b, const double* z, double* e) {
     for (int i = 0; i < precise_chunk; ++i)
       if (!in_past(z[i])) e[i] = b.expansion(a[i]);
   }
+  // Past redshifts after the earliest scale factor, blueshifts before the latest: without
+  // branches, so that the loop vectorises.
+  const double earliest = b.earliest_scale_factor(), latest = b.latest_scale_factor();
   for (int i = 0; i < precise_chunk; ++i) {
-    const double ai = a[i];
-    const bool reached = in_past(z[i]) ? ai > b.earliest_scale_factor()
-                                       : reachable_blueshift(b, z[i]);
-    if (!reached) e[i] = nan_value;
+    const double zi = z[i], ai = a[i];
+    const bool past = (zi >= 0.0) & (zi < infinity);
+    const bool blueshift = (zi > -1.0) & (zi < 0.0);
+    const bool reached = (past & (ai > earliest)) | (blueshift & (ai < latest));
+    e[i] = reached ? e[i] : nan_value;
   }
 }
 
