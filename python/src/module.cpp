@@ -1,6 +1,8 @@
-// The compiled half of the Python package fentracosmology: the model parameters and one
-// entry per kind of calculation, on contiguous one-dimensional float64 arrays and an mpi4py
-// communicator. The package's Python half checks and reshapes the arguments.
+// The compiled half of the Python package fentracosmology, on contiguous one-dimensional
+// float64 arrays and an mpi4py communicator: the typed model and its kernels for every call
+// of the precise method (typed_model.h), the library's cosmology class for the table method
+// and for the reference and timing helpers. The package's Python half checks and reshapes
+// the arguments.
 #include <mpi.h>
 #include <mpi4py/mpi4py.h>
 #include <pybind11/iostream.h>
@@ -156,7 +158,7 @@ PYBIND11_MODULE(_core, m) {
           return result;
         },
         "H through the library's attribute form, on the parts laid out in one distributed "
-        "attribute (collective; the reference the plain-memory route is compared with).",
+        "attribute (collective; the reference the typed model's expansion rate is compared with).",
         py::arg("model"), py::arg("z"), py::arg("comm"));
   m.def("_time_distance_call",
         [](cosmology& model, const double_array& z, int distance_type, bool h_units,

@@ -79,7 +79,8 @@ def overlaps_another_thread(call, z):
     entered, returned = threading.Event(), threading.Event()
 
     def hook(frame, event, argument):
-        if event in ("c_call", "c_return") and getattr(argument, "__module__", "") == _core.__name__:
+        compiled = getattr(argument, "__module__", "") == _core.__name__
+        if compiled and event in ("c_call", "c_return"):
             (entered if event == "c_call" else returned).set()
 
     def work():
