@@ -1,8 +1,8 @@
 // The tool's writers at row numbers past 2^31, without writing 2^31 rows: every rank writes
 // a few rows around and past 2^31 into a file whose other rows are never written (a sparse
 // file, taking a few blocks of disk), and the file's own library reads them back there
-// (cfitsio for FITS, HDF5 for HDF5). The offsets, NAXIS2 and the dataset's extent are all
-// 64-bit arithmetic a 32-bit slip would break.
+// (cfitsio for FITS, HDF5 for HDF5), and so do the tool's own column readers. The offsets,
+// NAXIS2 and the dataset's extent are all 64-bit arithmetic a 32-bit slip would break.
 #include <fcntl.h>
 #include <fitsio.h>
 #include <gtest/gtest.h>
@@ -18,25 +18,19 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/fits_column_reader.h"
 #include "catalogue/fits_table_output.h"
+#include "catalogue/hdf5_column_reader.h"
 #include "catalogue/hdf5_output.h"
+#include "test_support.h"
 
 namespace {
 
 constexpr std::int64_t past_int32 = std::int64_t(1) << 31;
 constexpr std::int64_t rows_per_rank = 3;
 
-int rank() {
-  int r = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &r);
-  return r;
-}
-
-int ranks() {
-  int n = 0;
-  MPI_Comm_size(MPI_COMM_WORLD, &n);
-  return n;
-}
+using fentra_test::rank;
+int ranks() { return fentra_test::size(); }
 
 // A file name in a fresh folder, the same on every rank; the folder goes with the object.
 class scratch_file {
@@ -92,6 +86,18 @@ struct rank_rows {
   std::vector<std::uint16_t> small;  // stored with its top bit flipped, TZERO = 32768
 };
 
+// This rank's rows of the float column, read back through the tool's reader of the format.
+void expect_reader_gives_rows(column_source& reader, bool narrow) {
+  EXPECT_EQ(reader.rows(), table_rows());
+  std::vector<double> read(rows_per_rank);
+  ASSERT_TRUE(reader.read(first_row(rank()), rows_per_rank, read.data()).ok());
+  for (std::int64_t i = 0; i < rows_per_rank; ++i) {
+    const double expected = value_of(first_row(rank()) + i);
+    EXPECT_EQ(read[i], narrow ? static_cast<double>(static_cast<float>(expected)) : expected)
+        << "row " << first_row(rank()) + i;
+  }
+}
+
 rank_rows rows_of(int r) {
   rank_rows rows;
   for (std::int64_t i = 0; i < rows_per_rank; ++i) {
@@ -127,6 +133,11 @@ TEST(FitsTableOutput, RowsPastTwoToTheThirtyFirstLandWhereCfitsioReadsThem) {
                                   {rows.ids.data(), rows.values.data(), rows.small.data()})
                   .ok());
   ASSERT_TRUE(output->close().ok());
+  MPI_Barrier(MPI_COMM_WORLD);
+  std::unique_ptr<column_source> reader;
+  ASSERT_TRUE(fits_column_reader::open(file.path(), 1, "VALUE", reader).ok());
+  expect_reader_gives_rows(*reader, false);
+  reader.reset();
   if (rank() != 0) return;
 
   struct stat info {};
@@ -175,6 +186,10 @@ TEST(Hdf5Output, RowsPastTwoToTheThirtyFirstLandWhereHdf5ReadsThem) {
   EXPECT_TRUE(output.write(0, first_row(rank()), rows_per_rank, rows.ids.data()).ok());
   EXPECT_TRUE(output.write(1, first_row(rank()), rows_per_rank, narrow.data()).ok());
   ASSERT_TRUE(output.close().ok());
+  std::unique_ptr<column_source> reader;
+  ASSERT_TRUE(hdf5_column_reader::open(file.path(), "value", MPI_COMM_WORLD, reader).ok());
+  expect_reader_gives_rows(*reader, true);
+  reader.reset();
   MPI_Barrier(MPI_COMM_WORLD);
   if (rank() != 0) return;
 
