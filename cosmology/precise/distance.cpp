@@ -36,6 +36,12 @@ transverse_form form_of(const cosmology& c, double omega_k) {
   return fentra::decide_transverse_form(omega_k, asked);
 }
 
+// c/H0 in the requested units, formed as the typed model's kernels form it (divided by h,
+// not multiplied by 1/h), so that the class and fentra::model give the same bits.
+double hubble_length_in(const cosmology& c, int h_units) {
+  return h_units != 0 ? fentra::hubble_length : fentra::hubble_length / c.h;
+}
+
 // Hubble-length distance -> requested distance, for one chunk.
 __attribute__((target_clones("avx512f", "avx2", "default")))
 void apply_form(int distance_type, transverse_form form, double omega_k, double factor,
@@ -76,7 +82,7 @@ void with_distance_conversion(const cosmology& c, int distance_type, int h_units
   } else if (usable_hubble_constant(c.h, h_units, forward_name, "distances")) {
     computes = supported_model(*model, forward_name, "distances") && readable;
   }
-  const double factor = fentra::hubble_length * (h_units != 0 ? 1.0 : 1.0 / c.h);
+  const double factor = hubble_length_in(c, h_units);
   run(computes, [&](const double* zs, double* out) {
     fentra::chunk::line_of_sight(*model, zs, out);
     apply_form(distance_type, form, omega_k, factor, zs, out);
@@ -93,10 +99,10 @@ void with_redshift_conversion(const cosmology& c, int h_units, bool readable, Ru
                         supported_model(*model, inverse_name, "redshifts") && readable;
   // The inverse of the comoving distance needs no transverse form.
   const fentra::inverse_fits fits(model, transverse_form::flat);
-  const double to_hubble_lengths = (h_units != 0 ? 1.0 : c.h) / fentra::hubble_length;
+  const double length = hubble_length_in(c, h_units);
   run(computes, [&](const double* distances, double* z) {
     double chi[precise_chunk];
-    for (int i = 0; i < precise_chunk; ++i) chi[i] = distances[i] * to_hubble_lengths;
+    for (int i = 0; i < precise_chunk; ++i) chi[i] = distances[i] / length;
     fits.redshifts(fentra::quantity::comoving, chi, z);
   });
 }
