@@ -220,9 +220,11 @@ void angular_diameter_between(const model& m, const double* z1, const double* z2
     chunk::line_of_sight(m.shape(), zs2, far);
     for (int i = 0; i < precise_chunk; ++i) far[i] -= near[i];
     chunk::transverse(m.form(), m.omega_k(), far);
-    // All reads of this chunk's inputs are done: out may be z1 or z2.
-    for (std::size_t i = 0; i < count; ++i)
-      out[start + i] = zs2[i] >= zs1[i] ? length * far[i] / (1.0 + zs2[i]) : nan_value;
+    // Over the whole chunk in local memory, a loop that vectorises; then, all reads of the
+    // chunk's inputs done, to out, which may be z1 or z2.
+    for (int i = 0; i < precise_chunk; ++i)
+      far[i] = zs2[i] >= zs1[i] ? length * far[i] / (1.0 + zs2[i]) : nan_value;
+    std::copy(far, far + count, out + start);
   }
 }
 
