@@ -1,7 +1,8 @@
 // The I/O floor of fentra-catalogue: the same collective reads of a column and writes of
 // float64 datasets of the same length (their space reserved first, as the tool does), with
-// the same block plan, and no conversion. The
-// values written are the redshifts themselves.
+// the same block plan, and no conversion. Each dataset is written from a buffer of its own,
+// as the tool writes each of its columns: the first holds the redshifts just read, the
+// others what they were filled with, so the floor moves as many distinct bytes as the tool.
 //
 //   mpiexec -n RANKS catalogue_io_floor INPUT DATASET OUTPUT [DATASETS_WRITTEN] [BLOCK_ROWS]
 //
@@ -40,12 +41,16 @@ outcome copy_column(const std::string& input, const std::string& dataset, const 
   result = agree(hdf5_output::create(output, comm, plan.total_rows(), datasets, out), comm);
   // The tool reserves the rows' space before writing them; so does the floor.
   if (result.ok()) result = out.reserve_rows();
-  std::vector<double> values(static_cast<std::size_t>(std::min(block_rows, plan.rows_of(rank).count)));
+  const std::size_t buffer_rows =
+      static_cast<std::size_t>(std::min(block_rows, plan.rows_of(rank).count));
+  std::vector<std::vector<double>> buffers(static_cast<std::size_t>(copies),
+                                           std::vector<double>(buffer_rows));
   for (std::int64_t step = 0; result.ok() && step < plan.steps(); ++step) {
     const row_range block = plan.block_of(rank, step);
-    result = agree(column->read(block.first, block.count, values.data()), comm);
+    result = agree(column->read(block.first, block.count, buffers[0].data()), comm);
     for (int i = 0; result.ok() && i < copies; ++i)
-      result = out.write(i, block.first, block.count, values.data());
+      result = out.write(static_cast<std::size_t>(i), block.first, block.count,
+                         buffers[static_cast<std::size_t>(i)].data());
     result = agree(result, comm);
   }
   const outcome closed = agree(out.close(), comm);
