@@ -29,21 +29,33 @@ double time_factor(const model& m) { return hubble_time_gyr / m.parameters().h; 
 
 // The line-of-sight distance chi and S_k(chi) of one chunk, in Hubble lengths, each
 // computed on first use, so that every quantity of the chunk formed from them shares them.
+// A chunk of one quantity keeps them in that quantity's output instead (`place`), which
+// its own loop then scales in place: nothing else reads them, and on long inputs that
+// spares a pass over memory of its own.
 class chunk_distances {
  public:
-  chunk_distances(const model& m, const double* z) : m_(m), z_(z) {}
+  chunk_distances(const model& m, const double* z, bool alone) : m_(m), z_(z), alone_(alone) {}
   chunk_distances(const chunk_distances&) = delete;
   chunk_distances& operator=(const chunk_distances&) = delete;
 
-  const double* line_of_sight() {
+  const double* line_of_sight(double* place = nullptr) {
+    if (alone_ && place != nullptr) {
+      chunk::line_of_sight(m_.shape(), z_, place);
+      return place;
+    }
     if (!chi_known_) chunk::line_of_sight(m_.shape(), z_, chi_);
     chi_known_ = true;
     return chi_;
   }
 
   // S_k(chi): chi itself in the flat form.
-  const double* transverse() {
-    if (m_.form() == transverse_form::flat) return line_of_sight();
+  const double* transverse(double* place = nullptr) {
+    if (m_.form() == transverse_form::flat) return line_of_sight(place);
+    if (alone_ && place != nullptr) {
+      chunk::line_of_sight(m_.shape(), z_, place);
+      chunk::transverse(m_.form(), m_.omega_k(), place);
+      return place;
+    }
     if (!transverse_known_) {
       const double* chi = line_of_sight();
       std::copy(chi, chi + precise_chunk, transverse_);
@@ -56,6 +68,7 @@ class chunk_distances {
  private:
   const model& m_;
   const double* z_;
+  bool alone_;
   bool chi_known_ = false;
   bool transverse_known_ = false;
   double chi_[precise_chunk];
@@ -70,27 +83,27 @@ void evaluate_chunk(const model& m, quantity which, units length_units,
   const double length = length_factor(m, length_units);
   switch (which) {
     case quantity::comoving: {
-      const double* chi = d.line_of_sight();
+      const double* chi = d.line_of_sight(out);
       for (int i = 0; i < precise_chunk; ++i) out[i] = chi[i] * length;
       return;
     }
     case quantity::comoving_over_1pz: {
-      const double* chi = d.line_of_sight();
+      const double* chi = d.line_of_sight(out);
       for (int i = 0; i < precise_chunk; ++i) out[i] = length * chi[i] / (1.0 + z[i]);
       return;
     }
     case quantity::transverse_comoving: {
-      const double* s = d.transverse();
+      const double* s = d.transverse(out);
       for (int i = 0; i < precise_chunk; ++i) out[i] = s[i] * length;
       return;
     }
     case quantity::angular_diameter: {
-      const double* s = d.transverse();
+      const double* s = d.transverse(out);
       for (int i = 0; i < precise_chunk; ++i) out[i] = length * s[i] / (1.0 + z[i]);
       return;
     }
     case quantity::luminosity: {
-      const double* s = d.transverse();
+      const double* s = d.transverse(out);
       for (int i = 0; i < precise_chunk; ++i) out[i] = length * s[i] * (1.0 + z[i]);
       return;
     }
@@ -101,7 +114,7 @@ void evaluate_chunk(const model& m, quantity which, units length_units,
       const double offset =
           std::log(length_factor(m, units::mpc) * parsecs_per_mpc) * magnitudes_per_log -
           modulus_of_10_pc;
-      const double* s = d.transverse();
+      const double* s = d.transverse(out);
       for (int i = 0; i < precise_chunk; ++i) out[i] = s[i] * (1.0 + z[i]);
       chunk::natural_log(out);
       for (int i = 0; i < precise_chunk; ++i) out[i] = out[i] * magnitudes_per_log + offset;
@@ -135,7 +148,7 @@ void evaluate_chunk(const model& m, quantity which, units length_units,
     case quantity::kpc_comoving_per_arcmin: {
       const bool proper = which == quantity::kpc_proper_per_arcmin;
       const double kpc = kpc_per_mpc * length * radians_per_arcmin;
-      const double* s = d.transverse();
+      const double* s = d.transverse(out);
       for (int i = 0; i < precise_chunk; ++i)
         out[i] = proper ? kpc * s[i] / (1.0 + z[i]) : kpc * s[i];
       return;
@@ -189,7 +202,7 @@ void evaluate_several(const model& m, const quantity* which, std::size_t count, 
       std::fill(std::copy(zs, zs + rows, copy), copy + precise_chunk, 0.0);
       zs = copy;
     }
-    chunk_distances distances(m, zs);
+    chunk_distances distances(m, zs, count == 1);
     for (std::size_t k = 0; k < count; ++k) {
       if (rows == whole) {
         evaluate_chunk(m, which[k], length_units, normalisation, zs, distances, out[k] + first);
