@@ -17,6 +17,7 @@ struct block_buffers {
   std::vector<std::vector<double>> values;       // one per quantity
   std::vector<std::vector<float>> narrow;        // float32 forms of the computed columns
   std::vector<std::vector<unsigned char>> copied;  // copied columns, in their own types
+  std::vector<unsigned char> encoded;  // the rows as the output stores them, if it stores rows
   std::vector<int> invalid_rows;                 // rows with an invalid redshift
   std::int64_t invalid_positions = 0;            // rows with an invalid sky position
 

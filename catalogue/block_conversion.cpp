@@ -113,6 +113,13 @@ void block_conversion::narrow_column(block_buffers& b, std::size_t column, const
   for (int i = first; i < end; ++i) out[i] = static_cast<float>(values[i]);
 }
 
+bool block_conversion::computed_in_memory(std::size_t column) const {
+  const std::size_t first_quantity = positions_in_ ? 3 : 0;
+  if (column < first_quantity || column >= first_quantity + options_.quantities.size())
+    return true;  // positions
+  return converter_.converts_rows(options_.quantities[column - first_quantity]);
+}
+
 row_span block_conversion::part_of(const block_buffers& b, int part, int parts) {
   // Whole slices per part, so that a part's rows take the same passes whatever the split.
   const int slices = (b.count() + slice_rows - 1) / slice_rows;

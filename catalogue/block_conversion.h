@@ -43,9 +43,15 @@ class block_conversion {
   // The computed columns of a converted block in their output types, in output order.
   std::vector<const void*> computed_values(const block_buffers& b) const;
 
+  // Whether computed column `column` is final after convert_in_memory (else it comes from
+  // convert_through_attributes).
+  bool computed_in_memory(std::size_t column) const;
+
+  // The rows that part `part` of `parts` of the in-memory conversion converts.
+  static row_span part_of(const block_buffers& b, int part, int parts);
+
  private:
   void build_tables() const;
-  static row_span part_of(const block_buffers& b, int part, int parts);
   void convert_slice(block_buffers& b, int first, int count,
                      block_buffers::part_findings& found) const;
   void finish_quantity(block_buffers& b, std::size_t q, const std::vector<int>& invalid_rows,

@@ -8,6 +8,7 @@
 
 #include "catalogue/background_task.h"
 #include "catalogue/block_conversion.h"
+#include "catalogue/block_encoding.h"
 #include "catalogue/block_plan.h"
 #include "catalogue/block_reader.h"
 #include "catalogue/conversion_threads.h"
@@ -108,22 +109,28 @@ struct invalid_counts {
 };
 
 // Reads, converts and writes every step of the plan, double buffered: while a block is
-// converted in memory on a thread of its own, the block before is written and the block
-// after is read (all MPI and file calls stay on this thread). Counts this rank's invalid
-// rows.
+// converted in memory on threads of their own (and encoded there, for an output that
+// stores whole rows), the block before is written and the block after is read (all MPI
+// and file calls stay on this thread). Counts this rank's invalid rows.
 outcome convert_all_blocks(block_reader& reader, const block_plan& plan,
                            block_conversion& conversion, table_output& output,
                            progress_display& progress, MPI_Comm comm, invalid_counts& invalid) {
   const int rank = rank_in(comm);
   const std::size_t buffer_rows =
       static_cast<std::size_t>(std::min(plan.block_rows(), plan.rows_of(rank).count));
+  std::unique_ptr<block_encoding> encoding;
+  if (output.row_encoding() != nullptr)
+    encoding.reset(new block_encoding(conversion, *output.row_encoding()));
   block_buffers blocks[2];
   for (block_buffers& b : blocks) {
     conversion.size_buffers(b, buffer_rows);
     reader.size_buffers(b, buffer_rows);
+    if (encoding) encoding->size_buffers(b, buffer_rows);
   }
   background_task converting;  // after the buffers: joined before they go
   auto write = [&](const block_buffers& b) {
+    if (encoding)
+      return agree(output.write_encoded(b.rows.first, b.rows.count, b.encoded.data()), comm);
     std::vector<const void*> columns = conversion.computed_values(b);
     for (const std::vector<unsigned char>& copied : b.copied) columns.push_back(copied.data());
     return agree(output.write_block(b.rows.first, b.rows.count, columns), comm);
@@ -134,8 +141,10 @@ outcome convert_all_blocks(block_reader& reader, const block_plan& plan,
     block_buffers& current = blocks[step % 2];
     block_buffers& other = blocks[(step + 1) % 2];
     const int parts = conversion.parts();
-    converting.start(parts, [&conversion, &current, parts](int part) {
+    const block_encoding* encoder = encoding.get();
+    converting.start(parts, [&conversion, &current, parts, encoder](int part) {
       conversion.convert_in_memory(current, part, parts);
+      if (encoder) encoder->encode_part(current, part, parts);
     });
     if (step > 0) {
       result = write(other);
@@ -149,6 +158,7 @@ outcome convert_all_blocks(block_reader& reader, const block_plan& plan,
     if (!result.ok()) break;
     conversion.merge_parts(current);
     conversion.convert_through_attributes(current);
+    if (encoding) encoding->encode_through_attributes(current);
     invalid.redshifts += static_cast<std::int64_t>(current.invalid_rows.size());
     invalid.positions += current.invalid_positions;
   }

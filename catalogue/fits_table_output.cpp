@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "catalogue/file_reservation.h"
 
 namespace {
 
@@ -11,8 +17,9 @@ constexpr std::size_t card_bytes = 80;
 constexpr std::size_t block_bytes = 2880;  // headers and data come in blocks of this size
 constexpr std::size_t value_column = 10;   // "KEYWORD = " takes the first ten
 // The header is written last, when the file is closed; the data start where it will end.
-// That place is fixed at the first write, from the cards described so far and this many
-// for what is described after the rows (counts of the run).
+// That place is fixed before the first row is written (by reserve_rows, or the first
+// write), from the cards described so far and this many for what is described after the
+// rows (counts of the run).
 constexpr std::size_t late_cards = 8;
 
 std::string card(const std::string& text) {
@@ -112,14 +119,6 @@ std::string tform_of(const column_type& type) {
   return "D";
 }
 
-// FITS keeps one signedness per integer width (bytes unsigned, the others signed); the
-// other is stored with its top bit flipped, which TZERO = +-2^(bits-1) undoes.
-bool flips_top_bit(const column_type& type) {
-  if (type.what == column_type::kind::unsigned_integer) return type.size > 1;
-  if (type.what == column_type::kind::signed_integer) return type.size == 1;
-  return false;
-}
-
 std::string tzero_of(const column_type& type) {
   const char* by_size[] = {"-128", "32768", "2147483648", "9223372036854775808"};
   const int index = type.size == 1 ? 0 : type.size == 2 ? 1 : type.size == 4 ? 2 : 3;
@@ -137,25 +136,6 @@ std::string primary_header() {
   return h;
 }
 
-
-// Rows [0, count) of one column into their place in the encoded rows: big-endian.
-void encode_column(const column_type& type, const unsigned char* values, std::int64_t count,
-                   std::size_t row_bytes, std::size_t offset, unsigned char* rows) {
-  const std::size_t size = type.size;
-  const bool text = type.what == column_type::kind::text;
-  const bool flip = flips_top_bit(type);
-  for (std::int64_t r = 0; r < count; ++r) {
-    const unsigned char* from = values + static_cast<std::size_t>(r) * size;
-    unsigned char* to = rows + static_cast<std::size_t>(r) * row_bytes + offset;
-    if (text) {
-      std::memcpy(to, from, size);
-      continue;
-    }
-    for (std::size_t b = 0; b < size; ++b) to[b] = from[size - 1 - b];  // little-endian host
-    if (flip) to[0] ^= 0x80;
-  }
-}
-
 outcome mpi_failure(const std::string& what, const std::string& path, int code) {
   char text[MPI_MAX_ERROR_STRING] = {};
   int length = 0;
@@ -163,17 +143,23 @@ outcome mpi_failure(const std::string& what, const std::string& path, int code) 
   return outcome::failure("cannot " + what + " " + path + ": " + std::string(text, length));
 }
 
+std::vector<column_type> types_of(const std::vector<output_column>& columns) {
+  std::vector<column_type> types;
+  for (const output_column& c : columns) types.push_back(c.type);
+  return types;
+}
+
 }  // namespace
+
+fits_table_output::fits_table_output(const std::string& path, MPI_Comm comm, std::int64_t rows,
+                                     const std::vector<output_column>& columns)
+    : path_(path), comm_(comm), rows_(rows), columns_(columns), encoding_(types_of(columns)),
+      row_bytes_(encoding_.row_bytes()) {}
 
 outcome fits_table_output::create(const std::string& path, MPI_Comm comm, std::int64_t rows,
                                   const std::vector<output_column>& columns,
                                   std::unique_ptr<table_output>& output) {
-  std::unique_ptr<fits_table_output> created(new fits_table_output());
-  created->path_ = path;
-  created->comm_ = comm;
-  created->rows_ = rows;
-  created->columns_ = columns;
-  for (const output_column& c : columns) created->row_bytes_ += c.type.size;
+  std::unique_ptr<fits_table_output> created(new fits_table_output(path, comm, rows, columns));
   const int opened = MPI_File_open(comm, path.c_str(), MPI_MODE_WRONLY, MPI_INFO_NULL,
                                    &created->file_);
   fits_table_output* raw = created.get();
@@ -189,26 +175,55 @@ fits_table_output::~fits_table_output() {
   if (file_ != MPI_FILE_NULL) MPI_File_close(&file_);
 }
 
-outcome fits_table_output::write_block(std::int64_t first, std::int64_t count,
-                                       const std::vector<const void*>& columns) {
-  const std::size_t bytes = static_cast<std::size_t>(std::max<std::int64_t>(count, 0)) * row_bytes_;
-  if (encoded_.size() < bytes) encoded_.resize(bytes);
-  std::size_t offset = 0;
-  for (std::size_t c = 0; c < columns_.size(); ++c) {
-    encode_column(columns_[c].type, static_cast<const unsigned char*>(columns[c]), count,
-                  row_bytes_, offset, encoded_.data());
-    offset += columns_[c].type.size;
-  }
+void fits_table_output::fix_data_start() {
   if (data_start_ == 0)
     data_start_ = round_up(header_without_end().size() + (late_cards + 1) * card_bytes);
-  const MPI_Offset data_start = static_cast<MPI_Offset>(data_start_);
+}
+
+std::size_t fits_table_output::file_bytes() const {
+  return data_start_ + round_up(static_cast<std::size_t>(rows_) * row_bytes_);
+}
+
+outcome fits_table_output::reserve_rows() {
+  fix_data_start();
+  int rank = 0;
+  MPI_Comm_rank(comm_, &rank);
+  outcome reserved = outcome::success();
+  if (rank == 0) {
+    const int fd = ::open(path_.c_str(), O_WRONLY);
+    int error = fd < 0 ? errno : 0;
+    if (error == 0) error = reserve_file_range(fd, 0, static_cast<std::int64_t>(file_bytes()));
+    if (fd >= 0) ::close(fd);
+    if (error != 0)
+      reserved = outcome::failure("cannot reserve room for the rows of " + path_ + ": " +
+                                  std::strerror(error));
+  }
+  return agree(reserved, comm_);
+}
+
+outcome fits_table_output::write_block(std::int64_t first, std::int64_t count,
+                                       const std::vector<const void*>& columns) {
+  const std::size_t rows = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
+  if (encoded_.size() < rows * row_bytes_) encoded_.resize(rows * row_bytes_);
+  for (std::size_t c = 0; c < columns_.size(); ++c)
+    encoding_.encode(c, columns[c], 0, rows, encoded_.data());
+  return write_encoded(first, count, encoded_.data());
+}
+
+outcome fits_table_output::write_encoded(std::int64_t first, std::int64_t count,
+                                         const unsigned char* rows) {
+  fix_data_start();
+  const MPI_Offset offset =
+      static_cast<MPI_Offset>(data_start_) +
+      static_cast<MPI_Offset>(first) * static_cast<MPI_Offset>(row_bytes_);
   MPI_Datatype row = MPI_DATATYPE_NULL;
   MPI_Type_contiguous(static_cast<int>(std::max<std::size_t>(row_bytes_, 1)), MPI_BYTE, &row);
   MPI_Type_commit(&row);
   MPI_Status status;
-  const int written = MPI_File_write_at_all(
-      file_, data_start + static_cast<MPI_Offset>(first) * static_cast<MPI_Offset>(row_bytes_),
-      encoded_.data(), row_bytes_ > 0 ? static_cast<int>(count) : 0, row, &status);
+  // Blocks stay below INT_MAX rows; the row type keeps the count in rows, not bytes.
+  const int written = MPI_File_write_at_all(file_, offset, rows,
+                                            row_bytes_ > 0 ? static_cast<int>(count) : 0, row,
+                                            &status);
   MPI_Type_free(&row);
   if (written != MPI_SUCCESS) return mpi_failure("write to", path_, written);
   return outcome::success();
@@ -255,7 +270,7 @@ std::string fits_table_output::header_without_end() const {
     h += keyword_card("TFORM" + n, quoted(tform_of(column.type)));
     if (!column.units.empty() && column.units != "1")
       h += keyword_card("TUNIT" + n, quoted(fits_unit(column.units)));
-    if (flips_top_bit(column.type)) h += keyword_card("TZERO" + n, tzero_of(column.type));
+    if (fits_flips_top_bit(column.type)) h += keyword_card("TZERO" + n, tzero_of(column.type));
   }
   for (const std::string& c : described_) h += c;
   return h;
@@ -278,8 +293,7 @@ outcome fits_table_output::close() {
   MPI_Comm_rank(comm_, &rank);
   int status_code = MPI_SUCCESS;
   outcome result = outcome::success();
-  if (data_start_ == 0)  // nothing written: the header takes what it needs
-    data_start_ = round_up(header_without_end().size() + card_bytes);
+  fix_data_start();  // when nothing was reserved or written
   if (rank == 0) {
     const std::string h = header();
     const std::size_t reserved = data_start_;
@@ -291,7 +305,7 @@ outcome fits_table_output::close() {
                                       &status);
       // The data ends on a whole block: zeros after the last row.
       const std::size_t data = static_cast<std::size_t>(rows_) * row_bytes_;
-      const std::vector<char> padding(round_up(data) - data, '\0');
+      const std::vector<char> padding(file_bytes() - reserved - data, '\0');
       if (status_code == MPI_SUCCESS && !padding.empty())
         status_code = MPI_File_write_at(file_, static_cast<MPI_Offset>(reserved + data),
                                         padding.data(), static_cast<int>(padding.size()),

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "catalogue/file_reservation.h"
+
 namespace {
 
 // A variable-length UTF-8 string type, which h5py reads back as str.
@@ -114,16 +116,14 @@ outcome hdf5_output::write(std::size_t index, std::int64_t first, std::int64_t c
 
 namespace {
 
-// Allocates the file system's blocks for a dataset's rows in the open file fd, without
-// changing its size; 0 (also where the file system has no such call), or the errno.
+// Reserves the file system's blocks of a dataset's rows in the open file fd; 0 or the
+// errno (see reserve_file_range).
 int reserve_range(int fd, hid_t dataset) {
   const haddr_t offset = H5Dget_offset(dataset);
   const hsize_t length = H5Dget_storage_size(dataset);
   if (offset == HADDR_UNDEF || length == 0) return 0;
-  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
-                  static_cast<off_t>(length)) == 0)
-    return 0;
-  return errno == EOPNOTSUPP || errno == ENOSYS ? 0 : errno;
+  return reserve_file_range(fd, static_cast<std::int64_t>(offset),
+                            static_cast<std::int64_t>(length));
 }
 
 }  // namespace

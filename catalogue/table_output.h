@@ -7,6 +7,8 @@
 
 #include "catalogue/outcome.h"
 
+class fits_row_encoding;
+
 // An output file of columns with a fixed row count, written collectively: every call is
 // made by every rank of the writer's communicator, with the same arguments except the rows
 // each rank writes.
@@ -22,6 +24,15 @@ class table_output {
   // type (count may be 0).
   virtual outcome write_block(std::int64_t first, std::int64_t count,
                               const std::vector<const void*>& columns) = 0;
+
+  // How an output that stores whole rows (FITS) encodes them, else null. With it the
+  // caller may encode each block ahead, on threads that make no MPI call, while the block
+  // before is written, and write the encoded rows with write_encoded.
+  virtual const fits_row_encoding* row_encoding() const { return nullptr; }
+  virtual outcome write_encoded(std::int64_t /*first*/, std::int64_t /*count*/,
+                                const unsigned char* /*rows*/) {
+    return outcome::failure("this output stores no encoded rows");
+  }
 
   // What the output records of the run that made it (HDF5 root attributes, FITS header
   // keywords).

@@ -73,8 +73,12 @@ class background {
 
   // P(a) = a^3 E^2 and a dP/da.
   double cubic(double a) const {
-    if (simple_) return parameters_.omega_m + a * (omega_k_ + a * a * parameters_.omega_de);
+    if (simple_) return constant_cubic(parameters_.omega_m, omega_k_, parameters_.omega_de, a);
     return general_cubic(a);
+  }
+  // P(a) of a cosmological constant model, from coefficients a loop holds in registers.
+  static double constant_cubic(double omega_m, double omega_k, double omega_de, double a) {
+    return omega_m + a * (omega_k + a * a * omega_de);
   }
   double log_slope_of_cubic(double a) const;  // a P'(a)
   double expansion(double a) const { return std::sqrt(cubic(a) / (a * a * a)); }  // E(a)

@@ -161,25 +161,36 @@ void expansion(const background& b, const double* z, double* e) {
     }
     return;
   }
-  for (int i = 0; i < precise_chunk; ++i) a[i] = 1.0 / (1.0 + z[i]);
+  // Past redshifts after the earliest scale factor, blueshifts before the latest, decided
+  // without branches.
+  const double earliest = b.earliest_scale_factor(), latest = b.latest_scale_factor();
+  auto reached = [earliest, latest](double zi, double ai) {
+    const bool past = (zi >= 0.0) & (zi < infinity);
+    const bool blueshift = (zi > -1.0) & (zi < 0.0);
+    return (past & (ai > earliest)) | (blueshift & (ai < latest));
+  };
   if (b.cosmological_constant_only()) {
-    for (int i = 0; i < precise_chunk; ++i) e[i] = std::sqrt(b.cubic(a[i]) / (a[i] * a[i] * a[i]));
-  } else {
-    const piecewise_polynomial& ratio = b.expansion_ratio();
-    int cell[precise_chunk];
-    double t[precise_chunk], u[precise_chunk];
-    place_u(ratio, z, a, u, cell, t);
-    ratio.at_each(cell, t, e, precise_chunk);
-    for (int i = 0; i < precise_chunk; ++i) e[i] *= b.radiation_scale(u[i]) / (a[i] * a[i]);
-    for (int i = 0; i < precise_chunk; ++i)
-      if (!in_past(z[i])) e[i] = b.expansion(a[i]);
+    // One pass, with the coefficients held here: a store to e could alias the model's,
+    // which would keep the loop from vectorising.
+    const double omega_m = b.parameters().omega_m, omega_k = b.omega_k();
+    const double omega_de = b.parameters().omega_de;
+    for (int i = 0; i < precise_chunk; ++i) {
+      const double zi = z[i], ai = 1.0 / (1.0 + zi);
+      const double ei =
+          std::sqrt(background::constant_cubic(omega_m, omega_k, omega_de, ai) / (ai * ai * ai));
+      e[i] = reached(zi, ai) ? ei : nan_value;
+    }
+    return;
   }
-  for (int i = 0; i < precise_chunk; ++i) {
-    const double ai = a[i];
-    const bool reached = in_past(z[i]) ? ai > b.earliest_scale_factor()
-                                       : reachable_blueshift(b, z[i]);
-    if (!reached) e[i] = nan_value;
-  }
+  const piecewise_polynomial& ratio = b.expansion_ratio();
+  int cell[precise_chunk];
+  double t[precise_chunk], u[precise_chunk];
+  place_u(ratio, z, a, u, cell, t);
+  ratio.at_each(cell, t, e, precise_chunk);
+  for (int i = 0; i < precise_chunk; ++i) e[i] *= b.radiation_scale(u[i]) / (a[i] * a[i]);
+  for (int i = 0; i < precise_chunk; ++i)
+    if (!in_past(z[i])) e[i] = b.expansion(a[i]);
+  for (int i = 0; i < precise_chunk; ++i) e[i] = reached(z[i], a[i]) ? e[i] : nan_value;
 }
 
 __attribute__((target_clones("avx512f", "avx2", "default")))

@@ -168,8 +168,7 @@ class Cosmology:
         self._flat = flat
         self._typed = typed
         self._sign = _CURVATURES[typed.curvature]
-        # The cosmology class of the library: the table method, and the precise forms the
-        # existing calls took, for the models it knows.
+        # The library's cosmology class, for the table method of the models it knows.
         self._model = (_core.Model(p["omega_m"], p["omega_lambda"], p["h"], self._sign)
                        if typed.cosmological_constant_only else None)
 
@@ -259,10 +258,10 @@ class Cosmology:
         return getattr(ac, ("Flat" if self._flat else "") + kind)(**keywords)
 
     # The calls, from the caller's argument to the result, through one of the compiled
-    # entry points. Only the table distance communicates. The calls the library's
-    # cosmology class had keep its forms in the models it knows (the same bits: the
-    # distances and growth of the typed model are those bits too); every other call goes
-    # through the typed model's kernels.
+    # entry points. Every call of the precise method, in every model, goes through the
+    # typed model's kernels, so that a model gives the same bits whichever way it was
+    # written; only method="table" takes the library's cosmology class, and only its
+    # distance communicates.
 
     def _method(self, method):
         precise = _choice("method", method, _METHODS)
@@ -282,11 +281,11 @@ class Cosmology:
         comm = _collective.communicator(comm)
         values = (_values.redshifts(z) if precise
                   else _collective.agreed(comm, lambda: _values.redshifts(z)))
-        if self._model is None:
+        if precise:
             return unit.result(values, self._evaluate(_DISTANCE_TYPES[distance_type], values,
                                                       unit.h_units))
-        return unit.result(values, _core.distance(self._model, values.to_compute, distance_type,
-                                                  unit.h_units, precise, comm))
+        return unit.result(values, _core.table_distance(self._model, values.to_compute,
+                                                        distance_type, unit.h_units, comm))
 
     def _dimensionless(self, values, computed):
         return _values.fixed_result(values, computed, "1")
@@ -439,21 +438,19 @@ class Cosmology:
         precise = self._method(method)
         comm = _collective.communicator(comm)
         values = _values.redshifts(z)
-        if self._model is None:
+        if precise:
             return self._dimensionless(values, self._evaluate("growth", values, today=today))
         return self._dimensionless(
-            values, _core.growth(self._model, values.to_compute, today, precise, comm))
+            values, _core.table_growth(self._model, values.to_compute, today, comm))
 
     def growth_rate(self, z, *, comm=None):
         """Linear growth rate f(z) = d ln D / d ln a, dimensionless (precise method).
 
         comm: an mpi4py communicator (default MPI.COMM_WORLD); the call is local.
         """
-        comm = _collective.communicator(comm)
+        _collective.communicator(comm)
         values = _values.redshifts(z)
-        if self._model is None:
-            return self._dimensionless(values, self._evaluate("growth_rate", values))
-        return self._dimensionless(values, _core.growth_rate(self._model, values.to_compute, comm))
+        return self._dimensionless(values, self._evaluate("growth_rate", values))
 
     def hubble(self, z, *, comm=None):
         """Expansion rate H(z) = 100 E(z), in h km/s/Mpc (km/s/Mpc for h = 1).
@@ -462,11 +459,9 @@ class Cosmology:
         astropy's with_H0 equivalency turns into km / (s Mpc).
         comm: an mpi4py communicator (default MPI.COMM_WORLD); the call is local.
         """
-        comm = _collective.communicator(comm)
+        _collective.communicator(comm)
         values = _values.redshifts(z)
-        computed = (self._evaluate("hubble", values) if self._model is None
-                    else _core.hubble(self._model, values.to_compute, comm))
-        return _values.fixed_result(values, computed, "h km/s/Mpc")
+        return _values.fixed_result(values, self._evaluate("hubble", values), "h km/s/Mpc")
 
     def efunc(self, z, *, comm=None):
         """E(z) = H(z) / H0, dimensionless.
@@ -492,13 +487,10 @@ class Cosmology:
         comm: an mpi4py communicator (default MPI.COMM_WORLD); the call is local.
         """
         h_units = _values.DistanceUnit(units).h_units
-        comm = _collective.communicator(comm)
+        _collective.communicator(comm)
         values, h_units = _values.distances(d, h_units)
-        if self._model is None:
-            return self._dimensionless(
-                values, _core.redshift_at(self._typed, "comoving", values.to_compute, h_units))
         return self._dimensionless(
-            values, _core.redshift_at_distance(self._model, values.to_compute, h_units, comm))
+            values, _core.redshift_at(self._typed, "comoving", values.to_compute, h_units))
 
     def redshift_at(self, quantity, values, *, units="Mpc/h", comm=None):
         """The redshift at which a quantity takes each of the values: the inverse of
@@ -576,6 +568,6 @@ def _time_distance_call(model, z, distance_type, h_units, precise, comm):
 
 def _hubble_on_attribute(model, z, comm):
     """H through the library's attribute form (collective, needs MPI windows): the
-    reference the plain-memory route is compared with."""
+    reference the typed model's expansion rate is compared with."""
     _collective.require_windows()
     return _core._hubble_on_attribute(model._model, z, comm)

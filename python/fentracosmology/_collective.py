@@ -6,10 +6,16 @@ from mpi4py import MPI
 
 
 def communicator(comm):
+    """The communicator of a call (MPI.COMM_WORLD for None), checked alike for every call,
+    whether it communicates or not."""
     if comm is None:
         return MPI.COMM_WORLD
     if not isinstance(comm, MPI.Comm):
         raise TypeError(f"comm must be an mpi4py.MPI.Comm, not {type(comm).__name__}")
+    if comm == MPI.COMM_NULL:
+        raise ValueError("comm is MPI.COMM_NULL")
+    if comm.Is_inter():
+        raise TypeError("comm must be an intracommunicator")
     return comm
 
 

@@ -9,8 +9,6 @@
 #include "comm_scope.h"
 #include "cosmology/adapters/unfilled_result.h"
 #include "cosmology/table/growth_table.h"
-#include "cosmology/table/hubble_arrays.h"
-#include "cosmology/precise/arrays.h"
 #include "cosmology/table/table_arrays.h"
 #include "framework/attribute/attribute_queries.h"
 #include "rank_parts.h"
@@ -72,27 +70,28 @@ std::vector<double> scale_factors(const double* z, std::size_t count) {
   return a;
 }
 
+// The library's growth forms are not called on attributes here; refused before any window.
+void require_attribute_form(const request& r) {
+  if (r.what == request::quantity::growth)
+    throw std::logic_error("fentracosmology: no attribute form for a growth request");
+}
+
 // The library call for r on the laid-out input; the result is kept with the call's
 // attributes.
 Attribute& call_library(cosmology& model, const request& r, Attribute& input,
                         call_attributes& held) {
   const int h_units = r.h_units ? 1 : 0;
-  const bool precise = r.how == request::method::precise;
   switch (r.what) {
     case request::quantity::distance:
-      return held.keep(precise ? model.redshift_to_distance_precise(input, r.distance_type, h_units)
-                               : model.redshift_to_distance(input, r.distance_type, h_units));
-    case request::quantity::growth:
-      return held.keep(precise ? model.redshift_to_growth_precise(input, r.growth_today ? 1 : 0)
-                               : model.redshift_to_growth(input));
-    case request::quantity::growth_rate:
-      return held.keep(model.redshift_to_growth_rate(input));
+      return held.keep(r.how == request::method::precise
+                           ? model.redshift_to_distance_precise(input, r.distance_type, h_units)
+                           : model.redshift_to_distance(input, r.distance_type, h_units));
     case request::quantity::hubble:
       return held.keep(model.hubble(input));
-    case request::quantity::redshift_at_distance:
-      return held.keep(model.distance_to_redshift(input, h_units));
+    case request::quantity::growth:
+      break;
   }
-  throw std::logic_error("fentracosmology: unknown request");
+  throw std::logic_error("fentracosmology: no attribute form for a growth request");
 }
 
 // The table's growth factor comes normalised to D -> a early; today's normalisation divides
@@ -109,29 +108,6 @@ void invalid_redshifts_to_nan(const double* z, double* values, std::size_t count
     if (!valid_redshift(z[i])) values[i] = nan_value;
 }
 
-// A part converted where it lies through the plain-memory forms: no attribute, no window,
-// no MPI call, and bit for bit what the laid-out attribute would give (hubble: see
-// cosmology/table/hubble_arrays.h).
-void convert_own_part(const cosmology& model, const request& r, const double* part,
-                      std::size_t count, double* out) {
-  const int h_units = r.h_units ? 1 : 0;
-  if (r.how == request::method::table && r.what == request::quantity::growth)
-    return table_growth(model, part, out, count);
-  switch (r.what) {
-    case request::quantity::distance:
-      return precise_distances(model, part, out, count, r.distance_type, h_units);
-    case request::quantity::growth:
-      return precise_growth(model, part, out, count, r.growth_today ? 1 : 0);
-    case request::quantity::growth_rate:
-      return precise_growth_rates(model, part, out, count);
-    case request::quantity::redshift_at_distance:
-      return precise_redshifts(model, part, out, count, h_units);
-    case request::quantity::hubble:
-      return hubble_rates(model, part, out, count);
-  }
-  throw std::logic_error("fentracosmology: unknown request");
-}
-
 const double* library_input(const request& r, const double* part, std::size_t count,
                             std::vector<double>& converted) {
   if (r.what != request::quantity::hubble) return part;
@@ -139,11 +115,11 @@ const double* library_input(const request& r, const double* part, std::size_t co
   return converted.data();
 }
 
-// The growth factor's adjustments after the library's conversion, element by element.
-void finish_growth(const cosmology& model, const request& r, const double* part,
-                   std::size_t count, double* out) {
-  if (r.what != request::quantity::growth) return;
-  if (r.growth_today && r.how == request::method::table) normalise_growth_today(model, out, count);
+// The table's growth factor with the package's conventions: today's normalisation, and NaN
+// for every redshift without a finite, positive scale factor.
+void finish_table_growth(const cosmology& model, const request& r, const double* part,
+                         std::size_t count, double* out) {
+  if (r.growth_today) normalise_growth_today(model, out, count);
   invalid_redshifts_to_nan(part, out, count);
 }
 
@@ -155,9 +131,10 @@ bool communicates(const request& r) {
 
 void evaluate_part(const cosmology& model, const request& r, const double* part,
                    std::size_t count, double* out) {
-  if (communicates(r)) throw std::logic_error("fentracosmology: this request communicates");
-  convert_own_part(model, r, part, count, out);
-  finish_growth(model, r, part, count, out);
+  if (r.what != request::quantity::growth || r.how != request::method::table)
+    throw std::logic_error("fentracosmology: only the table growth is converted by parts here");
+  table_growth(model, part, out, count);
+  finish_table_growth(model, r, part, count, out);
 }
 
 void evaluate(cosmology& model, const request& r, MPI_Comm comm, const double* part,
@@ -169,6 +146,7 @@ void evaluate(cosmology& model, const request& r, MPI_Comm comm, const double* p
 
 void evaluate_on_attribute(cosmology& model, const request& r, MPI_Comm comm, const double* part,
                            std::size_t count, double* out) {
+  require_attribute_form(r);
   const fentra_comm_scope scope(comm);
   const rank_parts parts(comm, count);
   if (parts.total() == 0) return;  // nothing anywhere: no attribute, the same on every rank
@@ -178,11 +156,11 @@ void evaluate_on_attribute(cosmology& model, const request& r, MPI_Comm comm, co
   Attribute& input = held.keep(laid_out(parts, values));
   const Attribute& result = call_library(model, r, input, held);
   read_back(parts, result, out);
-  finish_growth(model, r, part, count, out);
 }
 
 double time_library_call(cosmology& model, const request& r, MPI_Comm comm, const double* part,
                          std::size_t count) {
+  require_attribute_form(r);
   const fentra_comm_scope scope(comm);
   const rank_parts parts(comm, count);
   std::vector<double> converted;

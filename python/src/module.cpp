@@ -1,6 +1,8 @@
-// The compiled half of the Python package fentracosmology: the model parameters and one
-// entry per kind of calculation, on contiguous one-dimensional float64 arrays and an mpi4py
-// communicator. The package's Python half checks and reshapes the arguments.
+// The compiled half of the Python package fentracosmology, on contiguous one-dimensional
+// float64 arrays and an mpi4py communicator: the typed model and its kernels for every call
+// of the precise method (typed_model.h), the library's cosmology class for the table method
+// and for the reference and timing helpers. The package's Python half checks and reshapes
+// the arguments.
 #include <mpi.h>
 #include <mpi4py/mpi4py.h>
 #include <pybind11/iostream.h>
@@ -12,8 +14,8 @@
 #include <string>
 
 #include "cosmology/cosmology.h"
-#include "evaluation.h"
 #include "cosmology/precise/model.h"
+#include "evaluation.h"
 #include "typed_model.h"
 #include "without_gil.h"
 
@@ -49,8 +51,8 @@ std::unique_ptr<py::scoped_estream_redirect> messages_to_python() {
   return std::make_unique<py::scoped_estream_redirect>(std::cerr, err);
 }
 
-// A call that makes no MPI call. The precise forms' fits are shared and built once under
-// a lock (cosmology/model/background.h), so threads convert at once without a guard here.
+// A call that makes no MPI call (the table growth). Each call builds its own table from the
+// model's parameters, so threads convert at once without a guard here.
 void run_without_gil(const cosmology& model, const request& r, const double* in, double* out,
                      std::size_t count) {
   in_slices_without_gil(count, [&](std::size_t first, std::size_t n) {
@@ -86,17 +88,17 @@ request distance_request(int distance_type, bool h_units, bool precise) {
   return r;
 }
 
-request growth_request(bool today, bool precise) {
+request growth_request(bool today) {
   request r;
   r.what = request::quantity::growth;
-  r.how = precise ? request::method::precise : request::method::table;
+  r.how = request::method::table;
   r.growth_today = today;
   return r;
 }
 
-request plain_request(request::quantity what) {
+request hubble_request() {
   request r;
-  r.what = what;
+  r.what = request::quantity::hubble;
   return r;
 }
 
@@ -132,46 +134,31 @@ PYBIND11_MODULE(_core, m) {
            "The smallest scale factor the model reaches going back from today: 0 after a big "
            "bang, the bounce's scale factor otherwise (Omega_m > 0 and finite parameters).");
 
-  m.def("distance",
+  m.def("table_distance",
         [](cosmology& model, const double_array& z, int distance_type, bool h_units,
-           bool precise, py::handle comm) {
-          return run(model, distance_request(distance_type, h_units, precise), z, comm);
+           py::handle comm) {
+          return run(model, distance_request(distance_type, h_units, false), z, comm);
         },
+        "The table method's distances: collective over comm.",
         py::arg("model"), py::arg("z"), py::arg("distance_type"), py::arg("h_units"),
-        py::arg("precise"), py::arg("comm"));
-  m.def("growth",
-        [](cosmology& model, const double_array& z, bool today, bool precise, py::handle comm) {
-          return run(model, growth_request(today, precise), z, comm);
+        py::arg("comm"));
+  m.def("table_growth",
+        [](cosmology& model, const double_array& z, bool today, py::handle comm) {
+          return run(model, growth_request(today), z, comm);
         },
-        py::arg("model"), py::arg("z"), py::arg("today"), py::arg("precise"), py::arg("comm"));
-  m.def("growth_rate",
-        [](cosmology& model, const double_array& z, py::handle comm) {
-          return run(model, plain_request(request::quantity::growth_rate), z, comm);
-        },
-        py::arg("model"), py::arg("z"), py::arg("comm"));
-  m.def("hubble",
-        [](cosmology& model, const double_array& z, py::handle comm) {
-          return run(model, plain_request(request::quantity::hubble), z, comm);
-        },
-        py::arg("model"), py::arg("z"), py::arg("comm"));
-  m.def("redshift_at_distance",
-        [](cosmology& model, const double_array& d, bool h_units, py::handle comm) {
-          request r = plain_request(request::quantity::redshift_at_distance);
-          r.h_units = h_units;
-          return run(model, r, d, comm);
-        },
-        py::arg("model"), py::arg("d"), py::arg("h_units"), py::arg("comm"));
+        "The table method's growth factors: local, without the GIL.",
+        py::arg("model"), py::arg("z"), py::arg("today"), py::arg("comm"));
 
   m.def("_hubble_on_attribute",
         [](cosmology& model, const double_array& z, py::handle comm) {
           const MPI_Comm c = communicator_of(comm);
           double_array result(z.size());
-          evaluate_on_attribute(model, plain_request(request::quantity::hubble), c, z.data(),
+          evaluate_on_attribute(model, hubble_request(), c, z.data(),
                                 static_cast<std::size_t>(z.size()), result.mutable_data());
           return result;
         },
         "H through the library's attribute form, on the parts laid out in one distributed "
-        "attribute (collective; the reference the plain-memory route is compared with).",
+        "attribute (collective; the reference the typed model's expansion rate is compared with).",
         py::arg("model"), py::arg("z"), py::arg("comm"));
   m.def("_time_distance_call",
         [](cosmology& model, const double_array& z, int distance_type, bool h_units,

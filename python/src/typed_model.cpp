@@ -111,11 +111,29 @@ double_array angular_diameter_between(const fentra::model& model, const double_a
   return result;
 }
 
+// The quantities redshift_at inverts, named as the table names them: "comoving, luminosity".
+std::string invertible_names() {
+  std::string names;
+  for (std::size_t i = 0; i < fentra::quantity_count(); ++i) {
+    const fentra::quantity_description& d = fentra::quantity_table()[i];
+    if (!d.invertible) continue;
+    names += (names.empty() ? "" : ", ") + std::string(d.name);
+  }
+  return names;
+}
+
+// Refused before any value is read, as ValueError.
+void require_invertible(fentra::quantity which) {
+  const fentra::quantity_description& d = fentra::describe(which);
+  if (!d.invertible)
+    throw py::value_error(std::string("redshift_at: ") + d.name +
+                          " has no inverse; the invertible quantities are " + invertible_names());
+}
+
 double_array redshift_at(const fentra::model& model, const std::string& name,
                          const double_array& values, bool h_units) {
   const fentra::quantity which = fentra::quantity_named(name);
-  // The kernel refuses a quantity without an inverse before it reads any value.
-  if (!fentra::describe(which).invertible) fentra::redshift_at(model, which, nullptr, nullptr, 0);
+  require_invertible(which);
   double_array result = one_dimensional_result(values);
   const double* in = values.data();
   double* out = result.mutable_data();

@@ -475,11 +475,23 @@ def fill_up(folder):
             pass
 
 
+def output_bits(path):
+    """Each column's bits, from an HDF5 or a FITS output."""
+    if str(path).endswith(".fits"):
+        with fits.open(path) as hdus:
+            data = hdus[1].data
+            return {name: np.asarray(data[name]).astype("<f8").view(np.uint64)
+                    for name in data.columns.names}
+    return bits_of(path)
+
+
 @pytest.mark.parametrize("ranks", [1, 3])
-def test_full_file_system_fails_with_one_line_and_leaves_nothing(folder, small_file_system, ranks):
+@pytest.mark.parametrize("output", ["out.h5", "out.fits"])
+def test_full_file_system_fails_with_one_line_and_leaves_nothing(folder, small_file_system, ranks,
+                                                                 output):
     # Too small from the start: 200000 rows of four quantities need 6.4 MB of 4 MiB.
     write_hdf5_column(folder / "big.h5", np.linspace(0.0, 2.0, 200000))
-    out_path = small_file_system / "out.h5"
+    out_path = small_file_system / output
     run = run_tool([folder / "big.h5", out_path], ranks=ranks)
     check_single_line(run, 1, "not enough room for %s: it needs about " % out_path, usage=False)
     assert folder_entries(small_file_system) == []
@@ -492,16 +504,19 @@ def test_full_file_system_fails_with_one_line_and_leaves_nothing(folder, small_f
 
 
 @pytest.mark.parametrize("ranks", [1, 3])
-def test_rows_keep_their_room_when_the_file_system_fills(folder, small_file_system, ranks):
+@pytest.mark.parametrize("output", ["out.h5", "out.fits"])
+def test_rows_keep_their_room_when_the_file_system_fills(folder, small_file_system, ranks, output):
     import subprocess
     import time
     from conftest import MPIEXEC, MPIEXEC_FLAGS, RUN_TIMEOUT, TOOL
     # Another file takes every byte left once the rows' 3.2 MB are reserved (the
     # temporary file's blocks show it) and are being written in blocks of 50 rows, far
-    # more steps than the filling takes.
-    write_hdf5_column(folder / "in.h5", np.linspace(0.0, 2.0, 100000))
+    # more steps than the filling takes. FITS carries the input column too (40 bytes a
+    # row, not 32) and writes its header last, into room reserved with the rows.
+    rows = 80000 if output.endswith(".fits") else 100000
+    write_hdf5_column(folder / "in.h5", np.linspace(0.0, 2.0, rows))
     command = [MPIEXEC, "-n", str(ranks), *MPIEXEC_FLAGS, TOOL, str(folder / "in.h5"),
-               str(small_file_system / "out.h5"), "--block-rows", "50", "--quiet"]
+               str(small_file_system / output), "--block-rows", "50", "--quiet"]
     job = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         deadline = time.monotonic() + RUN_TIMEOUT
@@ -519,9 +534,11 @@ def test_rows_keep_their_room_when_the_file_system_fills(folder, small_file_syst
             job.kill()
             job.wait()
     assert job.returncode == 0 and stderr == "" and stdout == "", stderr
-    assert folder_entries(small_file_system) == ["filler", "out.h5"]
-    run = run_tool([folder / "in.h5", folder / "out.h5", "--quiet"], ranks=ranks)
+    assert folder_entries(small_file_system) == ["filler", output]
+    run = run_tool([folder / "in.h5", folder / output, "--quiet"], ranks=ranks)
     assert run.status == 0, run.stderr
-    reference = bits_of(folder / "out.h5")
-    for name, bits in bits_of(small_file_system / "out.h5").items():
+    reference = output_bits(folder / output)
+    written = output_bits(small_file_system / output)
+    assert sorted(written) == sorted(reference)
+    for name, bits in written.items():
         np.testing.assert_array_equal(bits, reference[name], err_msg=name)

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "cosmology/cosmology.h"
+#include "cosmology/table/hubble_arrays.h"
+#include "tests/support/bits.h"
 
 TEST(Cosmology, DefaultsInDeclaredOrder) {
   const cosmology c;
@@ -51,4 +55,26 @@ TEST(Cosmology, NegativeRadicandGivesNaNAndParametersAreReadAtEachCall) {
   c.omega_matter = 0.3;
   c.omega_lambda = 0.5;  // Omega_k = 0.2: every term of the radicand diverges at a = 0
   EXPECT_TRUE(std::isinf(c.hubble(0.0)));
+}
+
+// The expansion rate on plain memory is the scalar H(a) at a = 1 / (1 + z), bit for bit, in
+// pieces of any length; NaN where the redshift has no finite positive a.
+TEST(HubbleRates, AreTheScalarFormBitForBit) {
+  cosmology c;
+  c.omega_matter = 0.3;
+  c.omega_lambda = 0.9;
+  c.curvature_sign = 1;
+  std::vector<double> z;
+  for (int i = 0; i < 1001; ++i) z.push_back(-0.9 + 0.0123 * i);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double odd : {-1.0, -2.0, inf, -inf, std::nan("")}) z.push_back(odd);
+  std::vector<double> out(z.size(), -1.0);
+  const std::size_t first_piece = 37;
+  hubble_rates(c, z.data(), out.data(), first_piece);
+  hubble_rates(c, z.data() + first_piece, out.data() + first_piece, z.size() - first_piece);
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    const bool valid = std::isfinite(z[i]) && z[i] > -1.0;
+    const double expected = valid ? c.hubble(1.0 / (1.0 + z[i])) : std::nan("");
+    EXPECT_TRUE(fentra_test::same_bits(out[i], expected)) << "z = " << z[i];
+  }
 }

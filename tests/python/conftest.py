@@ -7,6 +7,8 @@ cannot leave the others waiting in a collective call.
 
 import ctypes
 import os
+import subprocess
+import tempfile
 
 import numpy as np
 import pytest
@@ -128,3 +130,21 @@ def model_reference():
     if not path:
         pytest.skip("FENTRA_MODEL_REFERENCE (the python_model_reference program) not set")
     return path
+
+
+def run_model_reference(program, what, units, normalisation, c, values):
+    """The typed model's kernels from C++ (the python_model_reference program) on values,
+    for the model c: WHAT, UNITS and NORMALISATION as the program reads them."""
+    p = c._parameters
+    with tempfile.TemporaryDirectory() as folder:
+        source, target = os.path.join(folder, "in.bin"), os.path.join(folder, "out.bin")
+        np.asarray(values, dtype="<f8").tofile(source)
+        numbers = [p["omega_m"], p["omega_lambda"], p["h"], p["w0"], p["wa"], p["t_cmb"],
+                   p["n_eff"], *p["m_nu"]]
+        arguments = [program, what, units, normalisation, "1" if c._flat else "0",
+                     *map(repr, numbers), source, target]
+        done = subprocess.run(arguments, env=process_environment(), capture_output=True,
+                              text=True, timeout=120)
+        if done.returncode != 0:
+            raise RuntimeError(f"reference program failed ({done.returncode}): {done.stderr}")
+        return np.fromfile(target, dtype="<f8")

@@ -122,13 +122,51 @@ def test_unknown_normalisation_and_misplaced_keywords(flat):
         flat.hubble(1.0, method="table")  # the expansion rate has one method
 
 
-def test_comm_must_be_an_intracommunicator(flat):
+LCDM = dict(omega_m=0.3, omega_lambda=0.7, h=0.7)
+W0WA = dict(LCDM, w0=-0.9, wa=0.1)
+# Every call checks its comm alike, whether it communicates or not, in every model.
+COMM_CALLS = [
+    (LCDM, lambda c, comm: c.comoving_distance(1.0, comm=comm)),
+    (LCDM, lambda c, comm: c.comoving_distance(1.0, method="table", comm=comm)),
+    (LCDM, lambda c, comm: c.growth(1.0, method="table", comm=comm)),
+    (LCDM, lambda c, comm: c.hubble(1.0, comm=comm)),
+    (LCDM, lambda c, comm: c.redshift_at_distance(100.0, comm=comm)),
+    (W0WA, lambda c, comm: c.comoving_distance(1.0, comm=comm)),
+    (W0WA, lambda c, comm: c.lookback_time(1.0, comm=comm)),
+    (W0WA, lambda c, comm: c.redshift_at("luminosity_distance", 100.0, comm=comm)),
+]
+COMM_IDS = ["lcdm-precise", "lcdm-table", "lcdm-table-growth", "lcdm-hubble", "lcdm-inverse",
+            "w0wa-precise", "w0wa-lookback", "w0wa-inverse"]
+
+
+@pytest.mark.parametrize("parameters, call", COMM_CALLS, ids=COMM_IDS)
+def test_comm_must_be_an_intracommunicator(parameters, call):
+    c = fc.Cosmology(**parameters)
     with pytest.raises(TypeError, match="mpi4py.MPI.Comm"):
-        flat.comoving_distance(1.0, comm="world")
+        call(c, "world")
     with pytest.raises(TypeError, match="mpi4py.MPI.Comm"):
-        flat.comoving_distance(1.0, comm=MPI.COMM_WORLD.py2f())
+        call(c, MPI.COMM_WORLD.py2f())
     with pytest.raises(ValueError, match="COMM_NULL"):
-        flat.comoving_distance(1.0, comm=MPI.COMM_NULL)
+        call(c, MPI.COMM_NULL)
+
+
+@pytest.mark.skipif(MPI.COMM_WORLD.size < 2, reason="an intercommunicator needs two processes")
+def test_an_intercommunicator_is_refused(comm):
+    local = comm.Split(int(comm.rank == 0), comm.rank)
+    inter = local.Create_intercomm(0, comm, 1 if comm.rank == 0 else 0)
+    try:
+        refused = []
+        for parameters, call in COMM_CALLS:
+            try:
+                call(fc.Cosmology(**parameters), inter)
+            except TypeError as error:
+                refused.append("intracommunicator" in str(error))
+            else:
+                refused.append(False)
+    finally:
+        inter.Free()
+        local.Free()
+    assert all(refused), dict(zip(COMM_IDS, refused))
 
 
 def test_defaults_are_the_librarys_and_parameters_are_read_only():

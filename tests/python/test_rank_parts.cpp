@@ -1,6 +1,6 @@
 // The layout of the ranks' parts behind the Python package: moves between parts of any
 // lengths and the ranges a distributed attribute gives each rank, and the evaluation that
-// uses them, at every registered rank count.
+// uses them (the table method), at every registered rank count.
 #include <gtest/gtest.h>
 #include <mpi.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cosmology/cosmology.h"
+#include "cosmology/table/table_arrays.h"
 #include "framework/attribute/attribute_queries.h"
 #include "python/src/evaluation.h"
 #include "python/src/rank_parts.h"
@@ -112,28 +113,63 @@ TEST(Evaluate, UnevenPartsGiveTheLibrarysWholeResult) {
   }
 }
 
-// The expansion rate on plain memory is the library's scalar H(a) at a = 1 / (1 + z), bit
-// for bit, in pieces of any length; NaN where the redshift has no finite positive a.
-TEST(EvaluatePart, HubbleIsTheScalarFormBitForBit) {
+// Parts convert the table growth alone (the precise calls go through the typed model's
+// kernels): in pieces of any length it is the library's table, normalised to D(0) = 1
+// exactly for today, NaN where the redshift has no finite positive a.
+TEST(EvaluatePart, TableGrowthInPiecesWithThePackagesConventions) {
   cosmology model;
-  model.omega_matter = 0.3;
-  model.omega_lambda = 0.9;
-  model.curvature_sign = 1;
   std::vector<double> z;
-  for (int i = 0; i < 1001; ++i) z.push_back(-0.9 + 0.0123 * i);
+  for (int i = 0; i < 1001; ++i) z.push_back(-0.5 + 0.0123 * i);
   const double inf = std::numeric_limits<double>::infinity();
   for (double odd : {-1.0, -2.0, inf, -inf, std::nan("")}) z.push_back(odd);
-  request r;
-  r.what = request::quantity::hubble;
-  std::vector<double> out(z.size(), -1.0);
-  const std::size_t first_piece = 37;  // pieces as the module converts them
-  evaluate_part(model, r, z.data(), first_piece, out.data());
-  evaluate_part(model, r, z.data() + first_piece, z.size() - first_piece, out.data() + first_piece);
-  for (std::size_t i = 0; i < z.size(); ++i) {
-    const bool valid = std::isfinite(z[i]) && z[i] > -1.0;
-    const double expected = valid ? model.hubble(1.0 / (1.0 + z[i])) : std::nan("");
-    EXPECT_TRUE(fentra_test::same_bits(out[i], expected)) << "z = " << z[i];
+  std::vector<double> whole(z.size());
+  table_growth(model, z.data(), whole.data(), z.size());
+  const double zero = 0.0;
+  double today = 0.0;
+  table_growth(model, &zero, &today, 1);
+  for (bool normalised : {false, true}) {
+    request r;
+    r.what = request::quantity::growth;
+    r.how = request::method::table;
+    r.growth_today = normalised;
+    std::vector<double> out(z.size(), -1.0);
+    const std::size_t first_piece = 37;  // pieces as the module converts them
+    evaluate_part(model, r, z.data(), first_piece, out.data());
+    evaluate_part(model, r, z.data() + first_piece, z.size() - first_piece,
+                  out.data() + first_piece);
+    for (std::size_t i = 0; i < z.size(); ++i) {
+      const bool valid = std::isfinite(z[i]) && z[i] > -1.0;
+      const double expected = !valid ? std::nan("") : normalised ? whole[i] / today : whole[i];
+      EXPECT_TRUE(fentra_test::same_bits(out[i], expected)) << "z = " << z[i];
+    }
+    const double at_zero[] = {0.0};
+    double d0 = -1.0;
+    evaluate_part(model, r, at_zero, 1, &d0);
+    if (normalised) EXPECT_EQ(d0, 1.0);
   }
+}
+
+// A request the table method does not cover is refused; a growth request on attributes is
+// refused before any window exists.
+TEST(EvaluatePart, RefusesWhatTheTypedKernelsCompute) {
+  cosmology model;
+  const double z[] = {0.5};
+  double out[] = {0.0};
+  request precise_growth;
+  precise_growth.what = request::quantity::growth;
+  request hubble;
+  hubble.what = request::quantity::hubble;
+  request precise_distance;
+  for (const request& r : {precise_growth, hubble, precise_distance}) {
+    EXPECT_THROW(evaluate_part(model, r, z, 1, out), std::logic_error);
+    EXPECT_THROW(evaluate(model, r, MPI_COMM_WORLD, z, 1, out), std::logic_error);
+  }
+  request table_growth_request = precise_growth;
+  table_growth_request.how = request::method::table;
+  const mpi_counter::snapshot before;
+  EXPECT_THROW(evaluate_on_attribute(model, table_growth_request, MPI_COMM_WORLD, z, 1, out),
+               std::logic_error);
+  fentra_test::expect_nothing_left(before, "by the refused growth request");
 }
 
 }  // namespace

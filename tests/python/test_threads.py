@@ -1,8 +1,10 @@
-"""Calls that make no MPI call run without the GIL: threads, and dask's threaded scheduler,
-give the direct call's bits, also with two models converting at once; and Ctrl-C stops a
-long call and leaves the module usable."""
+"""Calls that make no MPI call run without the GIL (another thread runs Python code while
+one converts): threads, and dask's threaded scheduler, give the direct call's bits, also
+with two models converting at once; and Ctrl-C stops a long call and leaves the module
+usable."""
 
 import signal
+import sys
 import threading
 import time
 import traceback
@@ -13,6 +15,7 @@ from mpi4py import MPI
 
 import fentracosmology as fc
 from conftest import MODELS
+from fentracosmology import _core
 
 SELF = MPI.COMM_SELF
 WORKERS = 4
@@ -64,6 +67,74 @@ def test_dask_threaded_map_blocks_gives_the_direct_bits():
         result = lazy.map_blocks(f, dtype=np.float64).compute(scheduler="threads",
                                                              num_workers=WORKERS)
         np.testing.assert_array_equal(result, f(z))
+
+
+def overlaps_another_thread(call, z):
+    """Whether this thread runs Python code while another thread is inside the compiled
+    entry point of call(z). A profile hook in that thread marks the entry and the return;
+    this thread, woken by the entry, looks whether the return came. With no forced switch
+    of the GIL, this thread runs only when the other lets the GIL go: inside the call when
+    the call releases it (given enough elements to be still converting), else only after
+    the return is marked."""
+    entered, returned = threading.Event(), threading.Event()
+
+    def hook(frame, event, argument):
+        compiled = getattr(argument, "__module__", "") == _core.__name__
+        if compiled and event in ("c_call", "c_return"):
+            (entered if event == "c_call" else returned).set()
+
+    def work():
+        sys.setprofile(hook)
+        try:
+            call(z)
+        finally:
+            sys.setprofile(None)
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e3)
+    try:
+        worker = threading.Thread(target=work)
+        worker.start()
+        entered.wait()
+        inside = not returned.is_set()
+        worker.join()
+    finally:
+        sys.setswitchinterval(interval)
+    return inside
+
+
+# Local calls of each compiled entry point (the table growth included), and the table
+# distance, which communicates and keeps the GIL.
+WITHOUT_GIL = [
+    ("comoving_distance", {}), ("luminosity_distance", {"units": "Mpc"}), ("hubble", {}),
+    ("growth", {"normalisation": "today"}), ("growth", {"method": "table"}),
+    ("redshift_at_distance", {}), ("angular_diameter_distance_z1z2", {}),
+]
+
+
+@pytest.mark.parametrize("name, keywords", WITHOUT_GIL,
+                         ids=[f"{n}-{'-'.join(k.values()) or 'default'}" for n, k in WITHOUT_GIL])
+def test_local_calls_release_the_gil(name, keywords):
+    model = fc.Cosmology(**MODELS["flat"])
+    f = getattr(model, name)
+    call = ((lambda z: f(z, z + 1.0, comm=SELF)) if name.endswith("z1z2")
+            else (lambda z: f(z, comm=SELF, **keywords)))
+    call(np.ones(10))  # fitted once, outside
+    z = np.abs(catalogue(1_000_000))
+    # More elements each time, so that a slow start of this thread still finds the call busy.
+    for _ in range(4):
+        if overlaps_another_thread(call, z):
+            return
+        z = np.concatenate([z, z])
+    pytest.fail(f"{name} kept the GIL")
+
+
+@pytest.mark.skipif(MPI.Query_thread() < MPI.THREAD_SERIALIZED,
+                    reason="MPI calls from a second thread need THREAD_SERIALIZED")
+def test_the_table_distance_keeps_the_gil():
+    model = fc.Cosmology(**MODELS["flat"])
+    call = lambda z: model.comoving_distance(z, method="table", comm=SELF)  # noqa: E731
+    assert not overlaps_another_thread(call, np.abs(catalogue(4_000_000)))
 
 
 def interrupted(call, z, delay):

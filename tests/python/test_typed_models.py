@@ -3,10 +3,7 @@ distances: against astropy, bit for bit against the C++ kernels, their units, th
 with their messages, the astropy round trip, pickling and equality."""
 
 import copy
-import os
 import pickle
-import subprocess
-import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 import astropy.cosmology as ac
@@ -18,7 +15,7 @@ from mpi4py import MPI
 from scipy.integrate import quad
 
 import fentracosmology as fc
-from conftest import MODELS, all_ranks_agree, local_part, on_rank_zero, process_environment
+from conftest import all_ranks_agree, local_part, on_rank_zero, run_model_reference
 
 SELF = MPI.COMM_SELF
 T_CMB = 2.7255
@@ -340,22 +337,6 @@ def test_pickle_equality_and_hash_cover_every_parameter(name):
         assert c != fc.Cosmology(omega_de=c.omega_de, **keywords)
 
 
-def run_model_reference(program, what, units, normalisation, c, values):
-    p = c._parameters
-    with tempfile.TemporaryDirectory() as folder:
-        source, target = os.path.join(folder, "in.bin"), os.path.join(folder, "out.bin")
-        np.asarray(values, dtype="<f8").tofile(source)
-        numbers = [p["omega_m"], p["omega_lambda"], p["h"], p["w0"], p["wa"], p["t_cmb"],
-                   p["n_eff"], *p["m_nu"]]
-        arguments = [program, what, units, normalisation, "1" if c._flat else "0",
-                     *map(repr, numbers), source, target]
-        done = subprocess.run(arguments, env=process_environment(), capture_output=True,
-                              text=True, timeout=120)
-        if done.returncode != 0:
-            raise RuntimeError(f"reference program failed ({done.returncode}): {done.stderr}")
-        return np.fromfile(target, dtype="<f8")
-
-
 BITWISE_REDSHIFTS = np.concatenate([np.linspace(-0.5, 0.0, 11), np.geomspace(1e-5, 1100.0, 301),
                                     [np.nan, np.inf, -1.0, -2.0]])
 UNITS = {"Mpc/h": "mpc_over_h", "Mpc": "mpc"}
@@ -409,31 +390,6 @@ def test_same_bits_as_the_cpp_kernels(name, units, comm, model_reference):
             UNITS[units], "today", c, values))
         same_bits_on_every_rank(comm, c.redshift_at(method, local_part(values, comm),
                                                     units=units), reference)
-
-
-@pytest.mark.parametrize("name", sorted(MODELS))
-def test_core_kernels_give_the_cosmology_class_bits(name, comm, model_reference):
-    """In models with a cosmological constant and no radiation the existing calls keep the
-    library's cosmology class; the typed model's kernels give those very bits for the
-    distances and growth (the new quantities build on them)."""
-    c = fc.Cosmology(**MODELS[name])
-    z = BITWISE_REDSHIFTS
-    part = local_part(z, comm)
-    for method, quantity in [("comoving_distance", "comoving"),
-                             ("comoving_over_1pz", "comoving_over_1pz"),
-                             ("angular_diameter_distance", "angular_diameter"),
-                             ("luminosity_distance", "luminosity")]:
-        for units in UNITS:
-            reference = on_rank_zero(comm, lambda: run_model_reference(
-                model_reference, quantity, UNITS[units], "today", c, z))
-            same_bits_on_every_rank(comm, getattr(c, method)(part, units=units), reference)
-    for normalisation in ("today", "a"):
-        reference = on_rank_zero(comm, lambda: run_model_reference(
-            model_reference, "growth", "mpc", normalisation, c, z))
-        same_bits_on_every_rank(comm, c.growth(part, normalisation=normalisation), reference)
-    reference = on_rank_zero(comm, lambda: run_model_reference(
-        model_reference, "growth_rate", "mpc", "today", c, z))
-    same_bits_on_every_rank(comm, c.growth_rate(part), reference)
 
 
 def test_threads_build_the_fits_at_once_and_give_the_same_bits():
