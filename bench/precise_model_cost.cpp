@@ -75,6 +75,36 @@ int main() {
     const double t = best_of([&] { evaluate(m, quantity(q), z.data(), out.data(), n); });
     std::printf("%-30s %6.2f ns  %5.2f x comoving\n", quantity_table()[q].name, 1e9 * t / n, t / comoving);
   }
+  // The quantities formed from chi and S_k(chi), together in one pass and one after the
+  // other, in Planck18 and in a closed model (where S_k is a sine per element).
+  const quantity distances[] = {quantity::comoving,
+                                quantity::comoving_over_1pz,
+                                quantity::transverse_comoving,
+                                quantity::angular_diameter,
+                                quantity::luminosity,
+                                quantity::distance_modulus,
+                                quantity::comoving_volume,
+                                quantity::kpc_proper_per_arcmin,
+                                quantity::kpc_comoving_per_arcmin};
+  constexpr std::size_t count = sizeof distances / sizeof distances[0];
+  std::vector<std::vector<double>> several(count, std::vector<double>(n));
+  std::vector<double*> outputs;
+  for (std::vector<double>& v : several) outputs.push_back(v.data());
+  model_parameters closed_parameters;
+  closed_parameters.omega_de = 0.9;
+  const model closed(closed_parameters);
+  for (const model* each : {&m, &closed}) {
+    const double together = best_of(
+        [&] { evaluate_several(*each, distances, count, z.data(), outputs.data(), n); });
+    const double apart = best_of([&] {
+      for (std::size_t k = 0; k < count; ++k)
+        evaluate(*each, distances[k], z.data(), outputs[k], n);
+    });
+    std::printf("%zu distance quantities (%s): together %.2f ns, one after the other %.2f ns "
+                "per element (%.2f)\n",
+                count, each == &m ? "Planck18" : "closed", 1e9 * together / n, 1e9 * apart / n,
+                together / apart);
+  }
   std::vector<double> near(n);
   for (std::size_t i = 0; i < n; ++i) near[i] = 0.5 * z[i];
   const double between =

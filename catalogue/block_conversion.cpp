@@ -8,8 +8,8 @@
 
 namespace {
 
-// Rows of one pass of the in-memory conversion: the line-of-sight distances of a slice
-// stay in cache while every distance quantity is formed from them.
+// Rows of one pass of the in-memory conversion: the comoving distances of a slice stay in
+// cache while its positions are formed from them.
 constexpr int slice_rows = 8192;
 
 // Rows of one library attribute, for the quantities that need attributes: work arrays this
@@ -28,9 +28,14 @@ std::string distance_units(fentra::units length_units) {
 block_conversion::block_conversion(const catalogue_options& options,
                                    quantity_converter& converter, int parts)
     : options_(options), converter_(converter),
-      fused_(converter.model(), options.length_units),
       positions_out_(!options.positions.empty()), positions_in_(!options.from_positions.empty()),
       parts_(std::max(parts, 1)) {
+  for (std::size_t q = 0; q < options_.quantities.size(); ++q) {
+    if (!converter_.converts_rows(options_.quantities[q])) continue;
+    in_memory_.push_back(q);
+    row_quantities_.push_back(options_.quantities[q]);
+  }
+  if (positions_out_) row_quantities_.push_back(quantity::comoving);
   build_tables();
 }
 
@@ -40,8 +45,10 @@ block_conversion::block_conversion(const catalogue_options& options,
 void block_conversion::build_tables() const {
   const double z = 0.5;
   double value = 0.0;
-  for (quantity q : options_.quantities)
-    if (converter_.converts_rows(q)) converter_.convert_rows(q, &z, 1, &value);
+  std::vector<double> values(row_quantities_.size());
+  std::vector<double*> out;
+  for (double& v : values) out.push_back(&v);
+  converter_.convert_rows(row_quantities_.data(), row_quantities_.size(), &z, 1, out.data());
   if (positions_in_)
     fentra::redshift_at(converter_.model(), quantity::comoving, &z, &value, 1,
                         options_.length_units);
@@ -140,9 +147,7 @@ void block_conversion::convert_in_memory(block_buffers& b, int part, int parts) 
     if (!valid_redshift(b.redshifts[i])) found.invalid_rows.push_back(i);
   for (int first = rows.first; first < rows.end; first += slice_rows)
     convert_slice(b, first, std::min(slice_rows, rows.end - first), found);
-  for (std::size_t q = 0; q < options_.quantities.size(); ++q)
-    if (converter_.converts_rows(options_.quantities[q]))
-      finish_quantity(b, q, found.invalid_rows, rows);
+  for (const std::size_t q : in_memory_) finish_quantity(b, q, found.invalid_rows, rows);
   if (positions_in_)
     for (std::size_t c = 0; c < 3; ++c)
       narrow_column(b, c, c == 0 ? b.redshifts.data() : b.sky[c - 1].data(), rows.first,
@@ -164,38 +169,19 @@ void block_conversion::merge_parts(block_buffers& b) const {
   }
 }
 
-// The in-memory quantities and the positions of rows [first, first + count).
+// The in-memory quantities and the positions of rows [first, first + count), from one pass
+// of the kernel.
 void block_conversion::convert_slice(block_buffers& b, int first, int count,
                                      block_buffers::part_findings& found) const {
   const double* z = b.redshifts.data() + first;
   const std::size_t n = static_cast<std::size_t>(count);
-  double chi[slice_rows];
-  double across[slice_rows];  // S_k(chi), for the curved forms
   double comoving[slice_rows];
-  bool chi_known = false;
-  bool across_known = false;
-  auto distance_of = [&](quantity which) -> const double* {
-    if (!chi_known) fused_.line_of_sight(z, chi, n);
-    chi_known = true;
-    if (!fused_distances::transverse(which) || !fused_.curved()) return chi;
-    if (!across_known) fused_.transverse_of(chi, across, n);
-    across_known = true;
-    return across;
-  };
-  for (std::size_t q = 0; q < options_.quantities.size(); ++q) {
-    const quantity which = options_.quantities[q];
-    if (!converter_.converts_rows(which)) continue;
-    double* out = b.values[q].data() + first;
-    if (fused_distances::fuses(which) && fused_.available())
-      fused_.distance(which, z, distance_of(which), out, n);
-    else
-      converter_.convert_rows(which, z, n, out);
-  }
+  std::vector<double*> out;
+  out.reserve(row_quantities_.size());
+  for (const std::size_t q : in_memory_) out.push_back(b.values[q].data() + first);
+  if (positions_out_) out.push_back(comoving);
+  converter_.convert_rows(row_quantities_.data(), row_quantities_.size(), z, n, out.data());
   if (!positions_out_) return;
-  if (fused_.available())
-    fused_.distance(quantity::comoving, z, distance_of(quantity::comoving), comoving, n);
-  else
-    converter_.convert_rows(quantity::comoving, z, n, comoving);
   found.invalid_positions += sky_to_cartesian(
       comoving, b.sky[0].data() + first, b.sky[1].data() + first, options_.observer.data(),
       b.cartesian[0].data() + first, b.cartesian[1].data() + first,

@@ -5,7 +5,6 @@
 
 #include "catalogue/block_buffers.h"
 #include "catalogue/column_type.h"
-#include "catalogue/fused_distances.h"
 #include "catalogue/options.h"
 #include "catalogue/quantities.h"
 
@@ -63,10 +62,14 @@ class block_conversion {
 
   const catalogue_options& options_;
   quantity_converter& converter_;
-  fused_distances fused_;
   bool positions_out_;
   bool positions_in_;
   int parts_;
+  // The quantities converted from plain memory, as indices of options_.quantities; and
+  // what one pass of the kernel computes for a slice: those, then the comoving distance
+  // for positions out.
+  std::vector<std::size_t> in_memory_;
+  std::vector<quantity> row_quantities_;
 };
 
 #endif

@@ -10,8 +10,9 @@ bool quantity_converter::converts_rows(quantity) const {
 }
 
 // The core's plain-memory kernels, the one place the numbers are computed.
-void quantity_converter::convert_rows(quantity q, const double* redshifts, std::size_t count,
-                                      double* out) const {
-  fentra::evaluate(*model_, q, redshifts, out, count, options_.length_units,
-                   options_.normalisation);
+void quantity_converter::convert_rows(const quantity* which, std::size_t quantities,
+                                      const double* redshifts, std::size_t count,
+                                      double* const* out) const {
+  fentra::evaluate_several(*model_, which, quantities, redshifts, out, count,
+                           options_.length_units, options_.normalisation);
 }

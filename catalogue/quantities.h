@@ -39,10 +39,13 @@ class quantity_converter {
   // attribute (convert).
   bool converts_rows(quantity q) const;
 
-  // The quantity for redshifts[0 .. count-1] into out[0 .. count-1], for a quantity that
+  // The quantities which[0 .. quantities-1] for redshifts[0 .. count-1] into
+  // out[k][0 .. count-1], in one pass of the core's kernel that shares the distances of
+  // the rows among them (each with the bits it has alone), for quantities that
   // converts_rows. Rows with an invalid redshift hold whatever the library gives for them;
   // the caller makes them NaN.
-  void convert_rows(quantity q, const double* redshifts, std::size_t count, double* out) const;
+  void convert_rows(const quantity* which, std::size_t quantities, const double* redshifts,
+                    std::size_t count, double* const* out) const;
 
   // The quantity for the first `count` rows of a block into out[0 .. count-1], for a
   // quantity that does not convert_rows; invalid rows as for convert_rows.

@@ -2,6 +2,7 @@
 #define FENTRA_COSMOLOGY_PRECISE_CHUNKS_H
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <type_traits>
 
@@ -14,7 +15,7 @@ constexpr int precise_chunk = 256;
 namespace precise_chunks_detail {
 
 // Whether n doubles from a and n from b share any memory.
-inline bool overlap(const double* a, const double* b, int n) {
+inline bool overlap(const double* a, const double* b, std::size_t n) {
   const std::less<const double*> before;
   return before(a, b + n) && before(b, a + n);
 }

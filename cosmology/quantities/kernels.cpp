@@ -27,38 +27,86 @@ double length_factor(const model& m, units u) {
 
 double time_factor(const model& m) { return hubble_time_gyr / m.parameters().h; }
 
-// The transverse comoving distance over the Hubble length, for one chunk.
-void transverse_chunk(const model& m, const double* z, double* d) {
-  chunk::line_of_sight(m.shape(), z, d);
-  chunk::transverse(m.form(), m.omega_k(), d);
-}
+// The line-of-sight distance chi and S_k(chi) of one chunk, in Hubble lengths, each
+// computed on first use, so that every quantity of the chunk formed from them shares them.
+// A chunk of one quantity keeps them in that quantity's output instead (`place`), which
+// its own loop then scales in place: nothing else reads them, and on long inputs that
+// spares a pass over memory of its own.
+class chunk_distances {
+ public:
+  chunk_distances(const model& m, const double* z, bool alone) : m_(m), z_(z), alone_(alone) {}
+  chunk_distances(const chunk_distances&) = delete;
+  chunk_distances& operator=(const chunk_distances&) = delete;
 
-// One chunk of the quantity, in its unit.
+  const double* line_of_sight(double* place = nullptr) {
+    if (alone_ && place != nullptr) {
+      chunk::line_of_sight(m_.shape(), z_, place);
+      return place;
+    }
+    if (!chi_known_) chunk::line_of_sight(m_.shape(), z_, chi_);
+    chi_known_ = true;
+    return chi_;
+  }
+
+  // S_k(chi): chi itself in the flat form.
+  const double* transverse(double* place = nullptr) {
+    if (m_.form() == transverse_form::flat) return line_of_sight(place);
+    if (alone_ && place != nullptr) {
+      chunk::line_of_sight(m_.shape(), z_, place);
+      chunk::transverse(m_.form(), m_.omega_k(), place);
+      return place;
+    }
+    if (!transverse_known_) {
+      const double* chi = line_of_sight();
+      std::copy(chi, chi + precise_chunk, transverse_);
+      chunk::transverse(m_.form(), m_.omega_k(), transverse_);
+    }
+    transverse_known_ = true;
+    return transverse_;
+  }
+
+ private:
+  const model& m_;
+  const double* z_;
+  bool alone_;
+  bool chi_known_ = false;
+  bool transverse_known_ = false;
+  double chi_[precise_chunk];
+  double transverse_[precise_chunk];
+};
+
+// One chunk of the quantity, in its unit; the distances d are those of the chunk z.
 void evaluate_chunk(const model& m, quantity which, units length_units,
-                    growth_normalisation normalisation, const double* z, double* out) {
+                    growth_normalisation normalisation, const double* z, chunk_distances& d,
+                    double* out) {
   const background& b = m.shape();
   const double length = length_factor(m, length_units);
   switch (which) {
-    case quantity::comoving:
-      chunk::line_of_sight(b, z, out);
-      for (int i = 0; i < precise_chunk; ++i) out[i] *= length;
+    case quantity::comoving: {
+      const double* chi = d.line_of_sight(out);
+      for (int i = 0; i < precise_chunk; ++i) out[i] = chi[i] * length;
       return;
-    case quantity::comoving_over_1pz:
-      chunk::line_of_sight(b, z, out);
-      for (int i = 0; i < precise_chunk; ++i) out[i] = length * out[i] / (1.0 + z[i]);
+    }
+    case quantity::comoving_over_1pz: {
+      const double* chi = d.line_of_sight(out);
+      for (int i = 0; i < precise_chunk; ++i) out[i] = length * chi[i] / (1.0 + z[i]);
       return;
-    case quantity::transverse_comoving:
-      transverse_chunk(m, z, out);
-      for (int i = 0; i < precise_chunk; ++i) out[i] *= length;
+    }
+    case quantity::transverse_comoving: {
+      const double* s = d.transverse(out);
+      for (int i = 0; i < precise_chunk; ++i) out[i] = s[i] * length;
       return;
-    case quantity::angular_diameter:
-      transverse_chunk(m, z, out);
-      for (int i = 0; i < precise_chunk; ++i) out[i] = length * out[i] / (1.0 + z[i]);
+    }
+    case quantity::angular_diameter: {
+      const double* s = d.transverse(out);
+      for (int i = 0; i < precise_chunk; ++i) out[i] = length * s[i] / (1.0 + z[i]);
       return;
-    case quantity::luminosity:
-      transverse_chunk(m, z, out);
-      for (int i = 0; i < precise_chunk; ++i) out[i] = length * out[i] * (1.0 + z[i]);
+    }
+    case quantity::luminosity: {
+      const double* s = d.transverse(out);
+      for (int i = 0; i < precise_chunk; ++i) out[i] = length * s[i] * (1.0 + z[i]);
       return;
+    }
     case quantity::distance_modulus: {
       // 5 log10(d_L / 10 pc) from the luminosity distance in Hubble lengths, the unit change
       // folded into one offset.
@@ -66,8 +114,8 @@ void evaluate_chunk(const model& m, quantity which, units length_units,
       const double offset =
           std::log(length_factor(m, units::mpc) * parsecs_per_mpc) * magnitudes_per_log -
           modulus_of_10_pc;
-      transverse_chunk(m, z, out);
-      for (int i = 0; i < precise_chunk; ++i) out[i] *= 1.0 + z[i];
+      const double* s = d.transverse(out);
+      for (int i = 0; i < precise_chunk; ++i) out[i] = s[i] * (1.0 + z[i]);
       chunk::natural_log(out);
       for (int i = 0; i < precise_chunk; ++i) out[i] = out[i] * magnitudes_per_log + offset;
       return;
@@ -85,9 +133,7 @@ void evaluate_chunk(const model& m, quantity which, units length_units,
       return;
     }
     case quantity::comoving_volume: {
-      double chi[precise_chunk];
-      chunk::line_of_sight(b, z, chi);
-      chunk::volume(m.form(), m.omega_k(), chi, out);
+      chunk::volume(m.form(), m.omega_k(), d.line_of_sight(), out);
       const double cube = length * length * length;
       for (int i = 0; i < precise_chunk; ++i) out[i] *= cube;
       return;
@@ -102,9 +148,9 @@ void evaluate_chunk(const model& m, quantity which, units length_units,
     case quantity::kpc_comoving_per_arcmin: {
       const bool proper = which == quantity::kpc_proper_per_arcmin;
       const double kpc = kpc_per_mpc * length * radians_per_arcmin;
-      transverse_chunk(m, z, out);
+      const double* s = d.transverse(out);
       for (int i = 0; i < precise_chunk; ++i)
-        out[i] = proper ? kpc * out[i] / (1.0 + z[i]) : kpc * out[i];
+        out[i] = proper ? kpc * s[i] / (1.0 + z[i]) : kpc * s[i];
       return;
     }
     case quantity::hubble:
@@ -132,9 +178,40 @@ void evaluate_chunk(const model& m, quantity which, units length_units,
 
 void evaluate(const model& m, quantity which, const double* z, double* out, std::size_t n,
               units length_units, growth_normalisation normalisation) {
-  precise_arrays_detail::convert_all(z, out, n, true, [&](const double* zs, double* results) {
-    evaluate_chunk(m, which, length_units, normalisation, zs, results);
-  });
+  evaluate_several(m, &which, 1, z, &out, n, length_units, normalisation);
+}
+
+// Chunk by chunk as convert_in_chunks (cosmology/precise/chunks.h), with one chunk of
+// distances for all the quantities: a whole chunk is read where it lies unless an output
+// is the input, any other chunk (the last, shorter one, or one an output overwrites) from
+// a zero-padded copy; a whole chunk's results go straight to the outputs, the last one's
+// through a buffer.
+void evaluate_several(const model& m, const quantity* which, std::size_t count, const double* z,
+                      double* const* out, std::size_t n, units length_units,
+                      growth_normalisation normalisation) {
+  constexpr std::size_t whole = precise_chunk;
+  bool read_in_place = true;
+  for (std::size_t k = 0; k < count; ++k)
+    read_in_place = read_in_place && !precise_chunks_detail::overlap(z, out[k], n);
+  double copy[precise_chunk];
+  double last[precise_chunk];
+  for (std::size_t first = 0; first < n; first += whole) {
+    const std::size_t rows = std::min(whole, n - first);
+    const double* zs = z + first;
+    if (rows < whole || !read_in_place) {
+      std::fill(std::copy(zs, zs + rows, copy), copy + precise_chunk, 0.0);
+      zs = copy;
+    }
+    chunk_distances distances(m, zs, count == 1);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (rows == whole) {
+        evaluate_chunk(m, which[k], length_units, normalisation, zs, distances, out[k] + first);
+      } else {
+        evaluate_chunk(m, which[k], length_units, normalisation, zs, distances, last);
+        std::copy(last, last + rows, out[k] + first);
+      }
+    }
+  }
 }
 
 void angular_diameter_between(const model& m, const double* z1, const double* z2, double* out,
@@ -156,9 +233,11 @@ void angular_diameter_between(const model& m, const double* z1, const double* z2
     chunk::line_of_sight(m.shape(), zs2, far);
     for (int i = 0; i < precise_chunk; ++i) far[i] -= near[i];
     chunk::transverse(m.form(), m.omega_k(), far);
-    // All reads of this chunk's inputs are done: out may be z1 or z2.
-    for (std::size_t i = 0; i < count; ++i)
-      out[start + i] = zs2[i] >= zs1[i] ? length * far[i] / (1.0 + zs2[i]) : nan_value;
+    // Over the whole chunk in local memory, a loop that vectorises; then, all reads of the
+    // chunk's inputs done, to out, which may be z1 or z2.
+    for (int i = 0; i < precise_chunk; ++i)
+      far[i] = zs2[i] >= zs1[i] ? length * far[i] / (1.0 + zs2[i]) : nan_value;
+    std::copy(far, far + count, out + start);
   }
 }
 

@@ -19,6 +19,17 @@ void evaluate(const model& m, quantity which, const double* z, double* out, std:
               units length_units = units::mpc,
               growth_normalisation normalisation = growth_normalisation::today);
 
+// Several quantities of the same redshifts in one pass: out[k][i] is which[k] at z[i], for
+// k < count. Per chunk of redshifts the line-of-sight distance chi and S_k(chi) are
+// computed once and shared by every quantity formed from them (the distances, the
+// distance modulus, the comoving volume and kpc per arcmin); evaluate is the case
+// count = 1 of the same code, so every out[k] has the bits evaluate gives which[k] alone.
+// A quantity may be asked for more than once. Each out[k] is either z itself or shares no
+// memory with z, and no two of them share memory.
+void evaluate_several(const model& m, const quantity* which, std::size_t count, const double* z,
+                      double* const* out, std::size_t n, units length_units = units::mpc,
+                      growth_normalisation normalisation = growth_normalisation::today);
+
 // The angular diameter distance of z2 seen from z1 (z1 <= z2):
 // S_k(chi(z2) - chi(z1)) / (1 + z2); NaN for z2 < z1.
 void angular_diameter_between(const model& m, const double* z1, const double* z2, double* out,

@@ -258,8 +258,9 @@ BIT_MODELS = [
 @pytest.mark.parametrize("model", BIT_MODELS, ids=["w0wa_massive_closed", "planck15", "lcdm"])
 @pytest.mark.parametrize("units,normalisation", [("Mpc", "today"), ("Mpc/h", "a")])
 def test_every_quantity_has_the_bits_of_the_core_kernels(tmp_path, model, units, normalisation):
-    # Several blocks per rank and slices over three threads: the fused distances and the
-    # quantities of their own, at 3 ranks, against the kernels called once on the column.
+    # Several blocks per rank and slices over three threads: every quantity of a slice in
+    # one pass of the kernel, at 3 ranks, against the kernels called once per quantity on
+    # the column.
     rng = np.random.default_rng(11)
     z = np.concatenate([[0.0, 1e-12, 1e-4, -0.5, -0.99, np.nan, np.inf, -1.0, 1100.0, 1e4],
                         rng.uniform(0.0, 6.0, 30000)])
