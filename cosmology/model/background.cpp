@@ -165,6 +165,22 @@ double blueshift_integral(F f, double span, double latest, Report report) {
   return sum;
 }
 
+// An integrand in both forms its series sample: one point, and a panel's points at once.
+template <class One, class Many>
+struct sampled_integrand {
+  One one;
+  Many many;
+  double operator()(double u) const { return one(u); }
+  void operator()(const double* u, double* out, int n) const { many(u, out, n); }
+};
+template <class One, class Many>
+sampled_integrand<One, Many> both_forms(One one, Many many) {
+  return {one, many};
+}
+
+// The points P is taken at side by side.
+constexpr int cubic_block = 32;
+
 bool finite(const background_parameters& p) {
   bool all = std::isfinite(p.omega_m) && std::isfinite(p.omega_de) && std::isfinite(p.w0) &&
              std::isfinite(p.wa) && std::isfinite(p.omega_gamma) && std::isfinite(p.n_ur);
@@ -236,8 +252,11 @@ background::background(const background_parameters& parameters) : parameters_(pa
     find_limits_numerically();
   }
   distance_series_.reset(new chebyshev_panels(
-      [this](double u) { return distance_integrand(u); }, std::sqrt(earliest_), 1.0,
-      series_tolerance, max_series_panels));
+      both_forms([this](double u) { return distance_integrand(u); },
+                 [this](const double* u, double* out, int n) {
+                   distance_integrand_each(u, out, n);
+                 }),
+      std::sqrt(earliest_), 1.0, series_tolerance, max_series_panels));
   horizon_ = distance_series_->total();
 }
 
@@ -265,16 +284,21 @@ void background::distance_integrated(const double* m, double* chi, int n) const 
 const chebyshev_panels& background::lookback_series() const {
   std::call_once(lookback_series_once_, [this] {
     lookback_series_.reset(new chebyshev_panels(
-        [this](double u) { return lookback_integrand(u); }, std::sqrt(earliest_), 1.0,
-        series_tolerance, max_series_panels));
+        both_forms([this](double u) { return lookback_integrand(u); },
+                   [this](const double* u, double* out, int n) {
+                     lookback_integrand_each(u, out, n);
+                   }),
+        std::sqrt(earliest_), 1.0, series_tolerance, max_series_panels));
   });
   return *lookback_series_;
 }
 
 const chebyshev_panels& background::age_series() const {
   std::call_once(age_series_once_, [this] {
-    age_series_.reset(new chebyshev_panels([this](double u) { return age_integrand(u); }, 0.0,
-                                           1.0, series_tolerance, max_series_panels));
+    age_series_.reset(new chebyshev_panels(
+        both_forms([this](double u) { return age_integrand(u); },
+                   [this](const double* u, double* out, int n) { age_integrand_each(u, out, n); }),
+        0.0, 1.0, series_tolerance, max_series_panels));
   });
   return *age_series_;
 }
@@ -297,6 +321,39 @@ double background::lookback_integrand(double u) const {
 double background::age_integrand(double u) const {
   const double u2 = u * u;
   return u2 == 0.0 ? 0.0 : 2.0 * u2 / std::sqrt(cubic(u2));
+}
+
+// The integrands at n points, in blocks of P at once: the operations of the one-point
+// forms above, in their order.
+void background::distance_integrand_each(const double* u, double* out, int n) const {
+  double a[cubic_block], p[cubic_block];
+  for (int first = 0; first < n; first += cubic_block) {
+    const int count = std::min(cubic_block, n - first);
+    for (int i = 0; i < count; ++i) a[i] = u[first + i] * u[first + i];
+    cubic_each(a, p, count);
+    for (int i = 0; i < count; ++i) out[first + i] = 2.0 / std::sqrt(p[i]);
+  }
+}
+
+void background::lookback_integrand_each(const double* u, double* out, int n) const {
+  double a[cubic_block], p[cubic_block];
+  for (int first = 0; first < n; first += cubic_block) {
+    const int count = std::min(cubic_block, n - first);
+    for (int i = 0; i < count; ++i) a[i] = u[first + i] * u[first + i];
+    cubic_each(a, p, count);
+    for (int i = 0; i < count; ++i) out[first + i] = 2.0 * a[i] / std::sqrt(p[i]);
+  }
+}
+
+void background::age_integrand_each(const double* u, double* out, int n) const {
+  double a[cubic_block], p[cubic_block];
+  for (int first = 0; first < n; first += cubic_block) {
+    const int count = std::min(cubic_block, n - first);
+    for (int i = 0; i < count; ++i) a[i] = u[first + i] * u[first + i];
+    cubic_each(a, p, count);
+    for (int i = 0; i < count; ++i)
+      out[first + i] = a[i] == 0.0 ? 0.0 : 2.0 * a[i] / std::sqrt(p[i]);
+  }
 }
 
 std::function<void(double)> background::near_recollapse(const char* what) const {
@@ -360,6 +417,48 @@ double background::general_cubic(double a) const {
   double radiation = 0.0;
   if (p.omega_gamma != 0.0) radiation = p.omega_gamma * (1.0 + neutrino_sum(a)) / a;
   return p.omega_m + a * omega_k_ + dark_energy(a) + radiation;
+}
+
+void background::cubic_each(const double* a, double* p, int n) const {
+  if (simple_) {
+    const double omega_m = parameters_.omega_m, omega_de = parameters_.omega_de;
+    const double omega_k = omega_k_;
+    for (int i = 0; i < n; ++i) p[i] = constant_cubic(omega_m, omega_k, omega_de, a[i]);
+    return;
+  }
+  for (int first = 0; first < n; first += cubic_block)
+    general_cubic_block(a + first, p + first, std::min(cubic_block, n - first));
+}
+
+// general_cubic's terms, each for the whole block: the neutrinos' densities in one
+// evaluation of their fit per species.
+void background::general_cubic_block(const double* a, double* out, int n) const {
+  const background_parameters& p = parameters_;
+  double de[cubic_block], radiation[cubic_block];
+  if (p.omega_de == 0.0) {
+    std::fill_n(de, n, 0.0);
+  } else if (constant_dark_energy_) {
+    for (int i = 0; i < n; ++i) de[i] = p.omega_de * (a[i] * a[i] * a[i]);
+  } else {
+    // The library's ln and exp, as dark_energy(): each point's calls are independent of
+    // the others', so their latencies overlap.
+    const double power = p.w0 + p.wa;
+    for (int i = 0; i < n; ++i)
+      de[i] = p.omega_de * std::exp(-3.0 * (power * std::log(a[i]) + p.wa * (1.0 - a[i])));
+  }
+  std::fill_n(radiation, n, 0.0);
+  if (p.omega_gamma != 0.0) {
+    double species[cubic_block], ya[cubic_block], f[cubic_block];
+    std::fill_n(species, n, p.n_ur);
+    for (const neutrino_term& term : p.massive) {
+      for (int i = 0; i < n; ++i) ya[i] = term.y * a[i];
+      neutrino_density_each(ya, f, n);
+      for (int i = 0; i < n; ++i) species[i] += term.weight * f[i];
+    }
+    for (int i = 0; i < n; ++i)
+      radiation[i] = p.omega_gamma * (1.0 + neutrino_per_photon * species[i]) / a[i];
+  }
+  for (int i = 0; i < n; ++i) out[i] = p.omega_m + a[i] * omega_k_ + de[i] + radiation[i];
 }
 
 double background::log_slope_of_cubic(double a) const {

@@ -92,6 +92,8 @@ class background {
   static double constant_cubic(double omega_m, double omega_k, double omega_de, double a) {
     return omega_m + a * (omega_k + a * a * omega_de);
   }
+  // cubic() at n scale factors at once, the same bits, in loops that vectorise.
+  void cubic_each(const double* a, double* p, int n) const;
   double log_slope_of_cubic(double a) const;  // a P'(a)
   // The terms of P: the dark energy's, Omega_de a^3 rho_de(a) / rho_de(1), and the
   // neutrinos' per photon density, nu(a) (the neutrinos' term is Omega_gamma nu(a) / a).
@@ -187,6 +189,11 @@ class background {
   double distance_integrand(double u) const;  // of chi, t and T in u
   double lookback_integrand(double u) const;
   double age_integrand(double u) const;
+  // The same at n points at once, the same bits (the samples of the series' panels).
+  void distance_integrand_each(const double* u, double* out, int n) const;
+  void lookback_integrand_each(const double* u, double* out, int n) const;
+  void age_integrand_each(const double* u, double* out, int n) const;
+  void general_cubic_block(const double* a, double* p, int n) const;  // n <= 32
   const chebyshev_panels& lookback_series() const;
   const chebyshev_panels& age_series() const;
   void general_cubic_and_log_slope(double a, double& cubic, double& slope) const;

@@ -1,5 +1,6 @@
 #include "cosmology/model/neutrino_density.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "cosmology/model/constants.h"
@@ -96,6 +97,21 @@ double neutrino_density(double y) {
 double neutrino_density_slope(double y) {
   if (y == 0.0) return 0.0;
   return slope_fit()(y / (1.0 + y)) * y * y / (1.0 + y);
+}
+
+void neutrino_density_each(const double* y, double* density, int n) {
+  constexpr int block = 32;
+  const piecewise_polynomial& fit = density_fit();
+  int cell[block];
+  double t[block];
+  for (int first = 0; first < n; first += block) {
+    const int count = std::min(block, n - first);
+    const double* ys = y + first;
+    double* out = density + first;
+    for (int i = 0; i < count; ++i) fit.place(ys[i] / (1.0 + ys[i]), cell[i], t[i]);
+    fit.at_each(cell, t, out, count);
+    for (int i = 0; i < count; ++i) out[i] = ys[i] == 0.0 ? 1.0 : out[i] * (1.0 + ys[i]);
+  }
 }
 
 void neutrino_density_and_slope(double y, double& density, double& slope) {

@@ -13,6 +13,9 @@ double neutrino_density(double y);
 double neutrino_density_slope(double y);
 // Both at once, the same bits.
 void neutrino_density_and_slope(double y, double& density, double& slope);
+// neutrino_density at n values at once, the same bits, in loops that vectorise (a new
+// model samples its integrands on whole panels of points).
+void neutrino_density_each(const double* y, double* density, int n);
 
 // The integrals themselves, by quadrature (slow; for the fit and for tests).
 double neutrino_density_integral(double y);

@@ -90,6 +90,17 @@ double chebyshev_panels::series_of_panel(const std::array<double, points>& value
   return antiderivative_of(values.data(), antiderivative);
 }
 
+void chebyshev_panels::reserve(int panels) {
+  const std::size_t count = static_cast<std::size_t>(panels);
+  antiderivative_.reserve(count * (points + 1));
+  depth_.reserve(count);
+  index_.reserve(count);
+  start_.reserve(count);
+  width_.reserve(count);
+  totals_.reserve(count);
+  sums_.reserve(count + 1);
+}
+
 double chebyshev_panels::whole_panel(int k) const {
   // The antiderivative at t = 1 (every T_k(1) = 1), times dx/dt.
   const double* b = &antiderivative_[static_cast<std::size_t>(k) * (points + 1)];

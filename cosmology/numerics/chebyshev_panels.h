@@ -18,7 +18,9 @@
 // precision when the function vanishes at the lower end (the series' sum would cancel
 // there). Integrals to the upper end take the series but within the last 32nd of the last
 // panel, where the difference of the series' sums would lose more than 64 units of
-// rounding; they need a function that does not vanish at the upper end.
+// rounding; they need a function that does not vanish at the upper end. f is sampled one
+// point at a time, or a panel's points in one call where it also has the form
+// f(const double* x, double* values, int n).
 class chebyshev_panels {
  public:
   static constexpr int points = 24;  // samples per panel
@@ -31,6 +33,7 @@ class chebyshev_panels {
       : lower_(lower), upper_(upper) {
     int depth = 0;
     while ((first_panels << (depth + 1)) <= max_panels) ++depth;
+    reserve(2 * first_panels);  // most functions need no more panels: no regrowth
     sums_.push_back(0.0);
     for (int j = 0; j < first_panels; ++j) add(f, 0, j, tolerance, depth);
     finest_ = first_panels << deepest_;
@@ -122,9 +125,10 @@ class chebyshev_panels {
     const double width = (upper_ - lower_) / (first_panels << depth);
     const double start = lower_ + j * width;
     const std::array<double, points>& t = nodes();
-    std::array<double, points> values{};
+    std::array<double, points> x{}, values{};
     const double middle = start + 0.5 * width;
-    for (int i = 0; i < points; ++i) values[i] = f(middle + 0.5 * width * t[i]);
+    for (int i = 0; i < points; ++i) x[i] = middle + 0.5 * width * t[i];
+    sample(f, x.data(), values.data(), points, 0);
     std::array<double, points + 1> b{};
     const double tail = series_of_panel(values, b.data());
     if (!(tail <= tolerance) && depth < max_depth) {
@@ -143,10 +147,23 @@ class chebyshev_panels {
     deepest_ = std::max(deepest_, depth);
   }
 
+  // out[i] = f(x[i]) for i < n: in one call where f also takes many points at once
+  // (f(x, out, n), the same bits as one point at a time), else point by point.
+  template <class F>
+  static auto sample(F& f, const double* x, double* out, int n, int)
+      -> decltype(f(x, out, n), void()) {
+    f(x, out, n);
+  }
+  template <class F>
+  static void sample(F& f, const double* x, double* out, int n, long) {
+    for (int i = 0; i < n; ++i) out[i] = f(x[i]);
+  }
+
   int panel_of(double x) const {
     const int i = static_cast<int>((x - lower_) / (upper_ - lower_) * finest_);
     return lookup_[i < 0 ? 0 : (i >= finest_ ? finest_ - 1 : i)];
   }
+  void reserve(int panels);
   double whole_panel(int k) const;        // the integral over panel k, from its series
   double partial(int k, double x) const;  // from the start of panel k to x
 

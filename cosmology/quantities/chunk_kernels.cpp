@@ -1,5 +1,6 @@
 #include "cosmology/quantities/chunk_kernels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -137,10 +138,11 @@ int covered_m(const background& b, const double* z, double* m) {
 
 }  // namespace
 
-void line_of_sight_integrated(const background& b, const double* z, double* chi) {
+void line_of_sight_integrated(const background& b, const double* z, double* chi, int rows) {
   double m[precise_chunk];
   const int others = covered_m(b, z, m);
-  b.distance_integrated(m, chi, precise_chunk);
+  b.distance_integrated(m, chi, rows);
+  std::fill(chi + rows, chi + precise_chunk, 0.0);
   if (others == 0) return;
   for (int i = 0; i < precise_chunk; ++i) {
     if (covered(b, z[i])) continue;
@@ -148,10 +150,11 @@ void line_of_sight_integrated(const background& b, const double* z, double* chi)
   }
 }
 
-void lookback_integrated(const background& b, const double* z, double* time) {
+void lookback_integrated(const background& b, const double* z, double* time, int rows) {
   double m[precise_chunk];
   const int others = covered_m(b, z, m);
-  b.lookback_integrated(m, time, precise_chunk);
+  b.lookback_integrated(m, time, rows);
+  std::fill(time + rows, time + precise_chunk, 0.0);
   if (others == 0) return;
   for (int i = 0; i < precise_chunk; ++i) {
     if (covered(b, z[i])) continue;
@@ -423,7 +426,9 @@ void natural_log(double* x) {
   }
   if (others != 0)
     for (int i = 0; i < precise_chunk; ++i)
-      if (!(x[i] >= smallest_normal && x[i] < infinity)) y[i] = std::log(x[i]);
+      if (!(x[i] >= smallest_normal && x[i] < infinity))
+        y[i] = x[i] == 0.0 ? -infinity : std::log(x[i]);  // std::log's -inf, without its
+                                                            // division by zero (padding)
   for (int i = 0; i < precise_chunk; ++i) x[i] = y[i];
 }
 

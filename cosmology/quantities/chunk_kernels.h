@@ -19,9 +19,13 @@ void lookback(const background& b, const double* z, double* t);
 // Age at z; NaN for bounced models.
 void age(const background& b, const double* z, double* t);
 // The same three from the background's series instead of its fits
-// (background::distance_integrated).
-void line_of_sight_integrated(const background& b, const double* z, double* chi);
-void lookback_integrated(const background& b, const double* z, double* t);
+// (background::distance_integrated). The distance and the lookback time take the series for
+// the first `rows` redshifts only: those beyond are a short chunk's padding, whose results
+// no caller reads, set to 0 (a short call pays for its own redshifts alone).
+void line_of_sight_integrated(const background& b, const double* z, double* chi,
+                              int rows = precise_chunk);
+void lookback_integrated(const background& b, const double* z, double* t,
+                         int rows = precise_chunk);
 void age_integrated(const background& b, const double* z, double* t);
 // E(z).
 void expansion(const background& b, const double* z, double* e);

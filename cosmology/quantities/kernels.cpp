@@ -44,8 +44,10 @@ bool solve_of_growth(evaluation_method method) { return method != evaluation_met
 // spares a pass over memory of its own.
 class chunk_distances {
  public:
-  chunk_distances(const model& m, const double* z, bool alone, evaluation_method method)
-      : m_(m), z_(z), alone_(alone), integrated_(series_of_distances(m, method)) {}
+  // rows: the chunk's redshifts before its padding (chunk::line_of_sight_integrated).
+  chunk_distances(const model& m, const double* z, int rows, bool alone,
+                  evaluation_method method)
+      : m_(m), z_(z), rows_(rows), alone_(alone), integrated_(series_of_distances(m, method)) {}
   chunk_distances(const chunk_distances&) = delete;
   chunk_distances& operator=(const chunk_distances&) = delete;
 
@@ -79,13 +81,14 @@ class chunk_distances {
  private:
   void chi_of(double* chi) const {
     if (integrated_)
-      chunk::line_of_sight_integrated(m_.shape(), z_, chi);
+      chunk::line_of_sight_integrated(m_.shape(), z_, chi, rows_);
     else
       chunk::line_of_sight(m_.shape(), z_, chi);
   }
 
   const model& m_;
   const double* z_;
+  int rows_;
   bool alone_;
   bool integrated_;
   bool chi_known_ = false;
@@ -97,7 +100,7 @@ class chunk_distances {
 // One chunk of the quantity, in its unit; the distances d are those of the chunk z.
 void evaluate_chunk(const model& m, quantity which, units length_units,
                     growth_normalisation normalisation, evaluation_method method,
-                    const double* z, chunk_distances& d, double* out) {
+                    const double* z, int rows, chunk_distances& d, double* out) {
   const bool integrated = series_of_distances(m, method);
   const bool solved = solve_of_growth(method);
   const background& b = m.shape();
@@ -145,7 +148,7 @@ void evaluate_chunk(const model& m, quantity which, units length_units,
     }
     case quantity::lookback_time: {
       if (integrated)
-        chunk::lookback_integrated(b, z, out);
+        chunk::lookback_integrated(b, z, out, rows);
       else
         chunk::lookback(b, z, out);
       const double gyr = time_factor(m);
@@ -243,13 +246,15 @@ void evaluate_several(const model& m, const quantity* which, std::size_t count, 
       std::fill(std::copy(zs, zs + rows, copy), copy + precise_chunk, 0.0);
       zs = copy;
     }
-    chunk_distances distances(m, zs, count == 1, method);
+    const int filled = static_cast<int>(rows);
+    chunk_distances distances(m, zs, filled, count == 1, method);
     for (std::size_t k = 0; k < count; ++k) {
       if (rows == whole) {
-        evaluate_chunk(m, which[k], length_units, normalisation, method, zs, distances,
+        evaluate_chunk(m, which[k], length_units, normalisation, method, zs, filled, distances,
                        out[k] + first);
       } else {
-        evaluate_chunk(m, which[k], length_units, normalisation, method, zs, distances, last);
+        evaluate_chunk(m, which[k], length_units, normalisation, method, zs, filled, distances,
+                       last);
         std::copy(last, last + rows, out[k] + first);
       }
     }

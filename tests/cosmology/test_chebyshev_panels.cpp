@@ -105,6 +105,42 @@ TEST(ChebyshevPanels, ManyPointsAtOnceGiveTheBitsOfOne) {
   }
 }
 
+// A function that also takes many points at once is sampled a panel at a time, and the
+// series are those of sampling it point by point: the same panels, the same bits.
+struct counted_samples {
+  const function& f;
+  int* one_point_calls;
+  int* panel_calls;
+  double operator()(double x) const {
+    ++*one_point_calls;
+    return f(x);
+  }
+  void operator()(const double* x, double* out, int n) const {
+    ++*panel_calls;
+    for (int i = 0; i < n; ++i) out[i] = f(x[i]);
+  }
+};
+
+TEST(ChebyshevPanels, PanelsSampledAtOnceGiveTheBitsOfOnePointAtATime) {
+  for (const integral_case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    const chebyshev_panels one(c.f, c.lower, c.upper, tolerance, max_panels);
+    int one_point_calls = 0, panel_calls = 0;
+    const counted_samples samples{c.f, &one_point_calls, &panel_calls};
+    const chebyshev_panels many(samples, c.lower, c.upper, tolerance, max_panels);
+    EXPECT_EQ(one_point_calls, 0);
+    EXPECT_GE(panel_calls, chebyshev_panels::first_panels);
+    ASSERT_EQ(many.panels(), one.panels());
+    EXPECT_EQ(many.total(), one.total());
+    EXPECT_EQ(many.error(), one.error());
+    for (int i = 0; i <= 100; ++i) {
+      const double x = c.lower + (c.upper - c.lower) * i / 100.0;
+      EXPECT_EQ(many.up_to(c.f, x), one.up_to(c.f, x)) << "x = " << x;
+      EXPECT_EQ(many.from(c.f, x), one.from(c.f, x)) << "x = " << x;
+    }
+  }
+}
+
 // An integrable singularity at the lower end: no number of panels makes the first one's
 // series converge, and the error says so.
 TEST(ChebyshevPanels, ErrorStaysLargeWhereTheSeriesCannotConverge) {

@@ -287,6 +287,29 @@ TEST(ModelReference, NeutrinoDensityAndSlopeTogether) {
   }
 }
 
+// The neutrino density at many values at once, and P(a) at many scale factors at once (as a
+// new model samples its integrands), give each value the bits of its own call: in every
+// model, for scale factors from the early universe to beyond today, in a block and a
+// remainder.
+TEST(ModelReference, ManyValuesAtOnceGiveTheBitsOfOne) {
+  std::vector<double> y = {0.0, 1e-3, 0.05, 0.7, 3.0, 40.0, 900.0, 1e6};
+  std::vector<double> density(y.size());
+  fentra::neutrino_density_each(y.data(), density.data(), static_cast<int>(y.size()));
+  for (std::size_t i = 0; i < y.size(); ++i)
+    EXPECT_TRUE(fentra_test::same_bits(density[i], fentra::neutrino_density(y[i])))
+        << "y = " << y[i];
+  std::vector<double> a;
+  for (int i = 0; i < 45; ++i) a.push_back(std::pow(10.0, -9.0 + 0.21 * i));  // 1e-9 to 2.8e0
+  std::vector<double> p(a.size());
+  for (const model_case& c : models) {
+    SCOPED_TRACE(c.name);
+    const fentra::model m = make(c);
+    m.shape().cubic_each(a.data(), p.data(), static_cast<int>(a.size()));
+    for (std::size_t i = 0; i < a.size(); ++i)
+      EXPECT_TRUE(fentra_test::same_bits(p[i], m.shape().cubic(a[i]))) << "a = " << a[i];
+  }
+}
+
 // D_A of z2 seen from z1 in every model, across more than one chunk and in place (out = z1);
 // z1 > z2 gives NaN, z1 = z2 gives 0.
 TEST(ModelReference, AngularDiameterBetweenTwoRedshifts) {
