@@ -1,0 +1,73 @@
+#!/usr/bin/python3
+"""A small HDF5 catalogue of any number of rows, for bench/big-rows-benchmark.sh:
+
+    big_rows_input.py OUTPUT.h5 ROWS
+
+Group /catalogue holds ra and dec (degrees) and z (float64), and id (uint32, the row's
+index). The float columns repeat with a period of PERIOD rows, which divides the chunk:
+every chunk holds the same bytes, so one chunk is compressed once and written as it is
+(HDF5's direct chunk write) for all of them, and 2^31 rows of three float64 columns take
+tens of megabytes. The id is each row's own number (shuffled and deflated by HDF5, a few
+bytes a chunk), so a row written in another row's place shows; the periodic columns make
+the computed values of rows 0, 2^31 and the last differ (their phases are 0, 648 and 647).
+"""
+
+import sys
+import zlib
+
+import numpy as np
+
+GROUP = "catalogue"
+PERIOD = 1000
+CHUNK_ROWS = 100 * PERIOD  # float64 chunks of 800 kB fit HDF5's default 1 MiB chunk cache
+GOLDEN = 0.6180339887498949
+ROOT2 = 1.4142135623730951
+ROOT3 = 1.7320508075688772
+Z_LOW, Z_SPAN = 0.01, 2.99
+
+
+def float_columns(rows):
+    """ra, dec (degrees) and z of the given row indices: quasi-random in the phase, so no two
+    phases of a period share a value, with the sky uniform and no row at a pole."""
+    phase = np.asarray(rows, dtype=np.int64) % PERIOD + 0.5
+    ra = 360.0 * np.modf(phase * GOLDEN)[0]
+    dec = np.degrees(np.arcsin(0.98 * (2.0 * np.modf(phase * ROOT2)[0] - 1.0)))
+    z = Z_LOW + Z_SPAN * np.modf(phase * ROOT3)[0]
+    return {"ra": ra, "dec": dec, "z": z}
+
+
+def ids(rows):
+    return np.asarray(rows, dtype=np.uint32)
+
+
+def write(path, rows):
+    import h5py
+
+    chunks = -(-rows // CHUNK_ROWS)
+    one_chunk = float_columns(np.arange(CHUNK_ROWS))
+    with h5py.File(path, "w") as f:
+        group = f.create_group(GROUP)
+        for name, values in one_chunk.items():
+            dataset = group.create_dataset(name, (rows,), dtype="<f8", chunks=(CHUNK_ROWS,),
+                                           compression="gzip")
+            dataset.attrs["units"] = "deg" if name in ("ra", "dec") else ""
+            stored = zlib.compress(values.astype("<f8").tobytes(), 9)
+            for c in range(chunks):
+                dataset.id.write_direct_chunk((c * CHUNK_ROWS,), stored)
+        dataset = group.create_dataset("id", (rows,), dtype="<u4", chunks=(CHUNK_ROWS,),
+                                       shuffle=True, compression="gzip", compression_opts=1)
+        for first in range(0, rows, 100 * CHUNK_ROWS):
+            end = min(rows, first + 100 * CHUNK_ROWS)
+            dataset[first:end] = ids(np.arange(first, end))
+
+
+def main(argv):
+    if len(argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    write(argv[0], int(argv[1]))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
