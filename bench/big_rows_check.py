@@ -10,10 +10,12 @@ Astropy reads the table memory-mapped, h5py the input. The rows checked are 0, 2
 number and the input's, and comoving, x, y, z are astropy's comoving distance (LambdaCDM)
 and SkyCoord's Cartesian position of the input's ra, dec and z, rounded to float32 (within
 one float32 unit in the last place, plus 1e-12 of the distance for the float64 methods'
-differences). Then the whole id column is read in slices: every row is in its place.
+differences). Then the whole id column is read from the file's bytes in slices: every row
+is in its place.
 Prints one line per checked row and a summary; exit status 0 when every check holds.
 """
 
+import os
 import sys
 import time
 
@@ -29,6 +31,7 @@ import big_rows_input  # noqa: E402
 
 MODEL = LambdaCDM(H0=71.0, Om0=0.27, Ode0=0.73, Tcmb0=0.0)
 COLUMNS = ("comoving", "x", "y", "z", "catalogue/id")
+FORMATS = ("E", "E", "E", "E", "J")  # float32, and the id as int32 shifted by TZERO = 2^31
 DOUBLE_SLACK = 1e-12  # of the distance: the tool's and astropy's float64 values may differ
 SCAN_ROWS = 1 << 24
 
@@ -82,24 +85,35 @@ def check_rows(table, values, rows):
     return written, expected, worst, failed
 
 
-def scan_ids(table, rows):
+def scan_ids(path, data_start, row_bytes, id_offset, rows):
+    """Rows whose id is not their row number, read straight from the file in slices: FITS
+    stores the uint32 big-endian with its top bit flipped (TZERO = 2^31). Each slice's pages
+    are dropped from the page cache once read, so the scan does not crowd a shared machine."""
+    row = np.dtype([("before", "V%d" % id_offset), ("id", ">u4"),
+                    ("after", "V%d" % (row_bytes - id_offset - 4))])
     misplaced = 0
-    for first in range(0, rows, SCAN_ROWS):
-        end = min(rows, first + SCAN_ROWS)
-        ids = np.asarray(table[first:end].field("catalogue/id"))
-        misplaced += int(np.count_nonzero(ids != np.arange(first, end, dtype=np.uint32)))
+    with open(path, "rb") as f:
+        for first in range(0, rows, SCAN_ROWS):
+            count = min(rows, first + SCAN_ROWS) - first
+            offset = data_start + first * row_bytes
+            data = os.pread(f.fileno(), count * row_bytes, offset)
+            os.posix_fadvise(f.fileno(), offset, count * row_bytes, os.POSIX_FADV_DONTNEED)
+            ids = np.frombuffer(data, row, count)["id"] ^ np.uint32(1 << 31)
+            misplaced += int(np.count_nonzero(ids != np.arange(first, first + count,
+                                                               dtype=np.uint32)))
     return misplaced
 
 
 def main(output, input_path, rows, sample):
-    with fits.open(output, memmap=True) as hdus:
+    with fits.open(output, mode="denywrite", memmap=True) as hdus:
         hdu = hdus[1]
         header = hdu.header
         names = tuple(hdu.columns.names)
-        if header["NAXIS2"] != rows or names != COLUMNS:
-            print(f"FAIL: {header['NAXIS2']} rows, columns {names}")
-            return 1
         formats = tuple(hdu.columns.formats)
+        if header["NAXIS2"] != rows or names != COLUMNS or formats != FORMATS or \
+                header.get("TZERO5") != 1 << 31:
+            print(f"FAIL: {header['NAXIS2']} rows, columns {names}, formats {formats}")
+            return 1
         print(f"table: {rows} rows of {header['NAXIS1']} bytes, columns {names}, "
               f"formats {formats}, units {tuple(hdu.columns.units)}")
         picked = checked_rows(rows, sample)
@@ -116,7 +130,8 @@ def main(output, input_path, rows, sample):
         print(f"{len(picked)} rows checked against astropy: worst {worst:.2f} float32 ulp, "
               f"{failed} checks failed")
         start = time.perf_counter()
-        misplaced = scan_ids(hdu.data, rows)
+        misplaced = scan_ids(output, hdu.fileinfo()["datLoc"], header["NAXIS1"],
+                             header["NAXIS1"] - 4, rows)
         print(f"id column scanned, {rows} rows in {time.perf_counter() - start:.1f} s: "
               f"{misplaced} rows out of place")
     return 0 if failed == 0 and misplaced == 0 else 1

@@ -9,7 +9,7 @@ every chunk holds the same bytes, so one chunk is compressed once and written as
 (HDF5's direct chunk write) for all of them, and 2^31 rows of three float64 columns take
 tens of megabytes. The id is each row's own number (shuffled and deflated by HDF5, a few
 bytes a chunk), so a row written in another row's place shows; the periodic columns make
-the computed values of rows 0, 2^31 and the last differ (their phases are 0, 648 and 647).
+the computed values of rows 0, 2^31 and the last differ.
 """
 
 import sys
@@ -18,8 +18,8 @@ import zlib
 import numpy as np
 
 GROUP = "catalogue"
-PERIOD = 1000
-CHUNK_ROWS = 100 * PERIOD  # float64 chunks of 800 kB fit HDF5's default 1 MiB chunk cache
+PERIOD = 997  # a prime: rows 0, 2^31 - 1, 2^31 and 2^31 + 999 fall on phases 0, 482, 483, 485
+CHUNK_ROWS = 100 * PERIOD  # float64 chunks of 798 kB fit HDF5's default 1 MiB chunk cache
 GOLDEN = 0.6180339887498949
 ROOT2 = 1.4142135623730951
 ROOT3 = 1.7320508075688772
