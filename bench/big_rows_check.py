@@ -1,11 +1,12 @@
 #!/usr/bin/python3
-"""Checks a FITS table that fentra-catalogue wrote from a bench/big_rows_input.py catalogue
-with --positions catalogue/ra,catalogue/dec --quantities comoving --units Mpc --float32
---copy-columns /catalogue/id (the default model: Omega_m 0.27, Omega_de 0.73, h 0.71):
+"""Checks a FITS table or HDF5 file that fentra-catalogue wrote from a
+bench/big_rows_input.py catalogue with --positions /catalogue/ra,/catalogue/dec --quantities
+comoving --units Mpc --float32 --copy-columns /catalogue/id (the default model: Omega_m
+0.27, Omega_de 0.73, h 0.71):
 
-    big_rows_check.py OUTPUT.fits INPUT.h5 ROWS [SAMPLE]
+    big_rows_check.py OUTPUT.fits|OUTPUT.h5 INPUT.h5 ROWS [SAMPLE]
 
-Astropy reads the table memory-mapped, h5py the input. The rows checked are 0, 2^31 - 1,
+Astropy reads a FITS table memory-mapped, h5py an HDF5 output and the input. The rows checked are 0, 2^31 - 1,
 2^31 and the last, and SAMPLE (default 1000) rows drawn at random: their id is their row
 number and the input's, and comoving, x, y, z are astropy's comoving distance (LambdaCDM)
 and SkyCoord's Cartesian position of the input's ra, dec and z, rounded to float32 (within
@@ -31,7 +32,8 @@ import big_rows_input  # noqa: E402
 
 MODEL = LambdaCDM(H0=71.0, Om0=0.27, Ode0=0.73, Tcmb0=0.0)
 COLUMNS = ("comoving", "x", "y", "z", "catalogue/id")
-FORMATS = ("E", "E", "E", "E", "J")  # float32, and the id as int32 shifted by TZERO = 2^31
+FITS_FORMATS = ("E", "E", "E", "E", "J")  # float32, and the id as int32 shifted by TZERO = 2^31
+HDF5_TYPES = {"comoving": "<f4", "x": "<f4", "y": "<f4", "z": "<f4", "catalogue/id": "<u4"}
 DOUBLE_SLACK = 1e-12  # of the distance: the tool's and astropy's float64 values may differ
 SCAN_ROWS = 1 << 24
 
@@ -71,69 +73,121 @@ def ulps_off(written, expected, distance):
     return gap / np.spacing(np.abs(expected).astype(np.float32)).astype(np.float64)
 
 
-def check_rows(table, values, rows):
-    written = table[rows]  # a copy of those rows only
+def check_rows(written, values, rows):
     expected = reference(values)
     worst = 0.0
     failed = 0
     for name in ("comoving", "x", "y", "z"):
-        off = ulps_off(np.asarray(written.field(name)), expected[name], expected["comoving"])
+        off = ulps_off(written[name], expected[name], expected["comoving"])
         worst = max(worst, float(off.max()))
         failed += int(np.count_nonzero(off > 1.0))
-    ids = np.asarray(written.field("catalogue/id"))
+    ids = written["catalogue/id"]
     failed += int(np.count_nonzero(ids != values["id"]) + np.count_nonzero(ids != rows))
-    return written, expected, worst, failed
+    return expected, worst, failed
 
 
-def scan_ids(path, data_start, row_bytes, id_offset, rows):
-    """Rows whose id is not their row number, read straight from the file in slices: FITS
-    stores the uint32 big-endian with its top bit flipped (TZERO = 2^31). Each slice's pages
-    are dropped from the page cache once read, so the scan does not crowd a shared machine."""
-    row = np.dtype([("before", "V%d" % id_offset), ("id", ">u4"),
-                    ("after", "V%d" % (row_bytes - id_offset - 4))])
+def scan_ids(path, start, stride, word, rows):
+    """Rows whose id is not their row number, read straight from the file in slices, the id a
+    uint32 at byte `start` of each `stride` (word: its dtype and the bits to flip). Each
+    slice's pages are dropped from the page cache once read, so the scan does not crowd a
+    shared machine (a memory map of the whole file is read several times over)."""
+    dtype, flip = word
+    row = np.dtype({"names": ["id"], "formats": [dtype], "offsets": [0], "itemsize": stride})
     misplaced = 0
     with open(path, "rb") as f:
         for first in range(0, rows, SCAN_ROWS):
             count = min(rows, first + SCAN_ROWS) - first
-            offset = data_start + first * row_bytes
-            data = os.pread(f.fileno(), count * row_bytes, offset)
-            os.posix_fadvise(f.fileno(), offset, count * row_bytes, os.POSIX_FADV_DONTNEED)
-            ids = np.frombuffer(data, row, count)["id"] ^ np.uint32(1 << 31)
+            offset = start + first * stride
+            data = os.pread(f.fileno(), count * stride, offset)
+            os.posix_fadvise(f.fileno(), offset, count * stride, os.POSIX_FADV_DONTNEED)
+            ids = np.frombuffer(data, row, count)["id"] ^ np.uint32(flip)
             misplaced += int(np.count_nonzero(ids != np.arange(first, first + count,
                                                                dtype=np.uint32)))
     return misplaced
 
 
+class FitsTable:
+    """The FITS output, memory-mapped by astropy."""
+
+    def __init__(self, path, rows):
+        self.path = path
+        self.hdus = fits.open(path, mode="denywrite", memmap=True)
+        self.hdu = self.hdus[1]
+        header = self.hdu.header
+        names, formats = tuple(self.hdu.columns.names), tuple(self.hdu.columns.formats)
+        self.layout = (f"FITS: {header['NAXIS2']} rows of {header['NAXIS1']} bytes, columns "
+                       f"{names}, formats {formats}, units {tuple(self.hdu.columns.units)}")
+        self.ok = (header["NAXIS2"] == rows and names == COLUMNS and formats == FITS_FORMATS
+                   and header.get("TZERO5") == 1 << 31)
+
+    def rows(self, picked):
+        written = self.hdu.data[picked]  # a copy of those rows only
+        return {name: np.asarray(written.field(name)) for name in COLUMNS}
+
+    def misplaced_ids(self, rows):
+        # The id is the last field of each row, big-endian with its top bit flipped (TZERO).
+        row_bytes = self.hdu.header["NAXIS1"]
+        return scan_ids(self.path, self.hdu.fileinfo()["datLoc"] + row_bytes - 4, row_bytes,
+                        (">u4", 1 << 31), rows)
+
+    def close(self):
+        self.hdus.close()
+
+
+class Hdf5Table:
+    """The HDF5 output, read by h5py."""
+
+    def __init__(self, path, rows):
+        self.path = path
+        self.file = h5py.File(path, "r")
+        found = {n: self.file[n] for n in COLUMNS if n in self.file}
+        self.layout = "HDF5: " + ", ".join(
+            f"{n} {d.shape} {d.dtype} units '{d.attrs.get('units', '')}'" for n, d in found.items())
+        self.ok = len(found) == len(COLUMNS) and all(
+            found[n].shape == (rows,) and found[n].dtype == HDF5_TYPES[n] for n in COLUMNS)
+
+    def rows(self, picked):
+        return {name: self.file[name][picked] for name in COLUMNS}
+
+    def misplaced_ids(self, rows):
+        ids = self.file["catalogue/id"]
+        if ids.id.get_offset() is None:  # chunked: no single place in the file
+            return sum(int(np.count_nonzero(ids[a:min(rows, a + SCAN_ROWS)] !=
+                                            np.arange(a, min(rows, a + SCAN_ROWS))))
+                       for a in range(0, rows, SCAN_ROWS))
+        return scan_ids(self.path, ids.id.get_offset(), 4, ("<u4", 0), rows)
+
+    def close(self):
+        self.file.close()
+
+
 def main(output, input_path, rows, sample):
-    with fits.open(output, mode="denywrite", memmap=True) as hdus:
-        hdu = hdus[1]
-        header = hdu.header
-        names = tuple(hdu.columns.names)
-        formats = tuple(hdu.columns.formats)
-        if header["NAXIS2"] != rows or names != COLUMNS or formats != FORMATS or \
-                header.get("TZERO5") != 1 << 31:
-            print(f"FAIL: {header['NAXIS2']} rows, columns {names}, formats {formats}")
+    table = (FitsTable if output.endswith(".fits") else Hdf5Table)(output, rows)
+    try:
+        print(table.layout)
+        if not table.ok:
+            print("FAIL: not the rows, columns and types asked for")
             return 1
-        print(f"table: {rows} rows of {header['NAXIS1']} bytes, columns {names}, "
-              f"formats {formats}, units {tuple(hdu.columns.units)}")
         picked = checked_rows(rows, sample)
         values = input_values(input_path, picked)
-        written, expected, worst, failed = check_rows(hdu.data, values, picked)
+        written = table.rows(picked)
+        expected, worst, failed = check_rows(written, values, picked)
         for r in (0, (1 << 31) - 1, 1 << 31, rows - 1):
             i = int(np.searchsorted(picked, r))
             if i >= len(picked) or picked[i] != r:
                 continue
             print(f"row {r}: ra {values['ra'][i]:.6f} dec {values['dec'][i]:.6f} "
-                  f"z {values['z'][i]:.6f} id {written.field('catalogue/id')[i]} | written "
-                  + " ".join(f"{n} {written.field(n)[i]:.7g}" for n in COLUMNS[:4])
+                  f"z {values['z'][i]:.6f} id {written['catalogue/id'][i]} | written "
+                  + " ".join(f"{n} {written[n][i]:.7g}" for n in COLUMNS[:4])
                   + " | astropy " + " ".join(f"{n} {expected[n][i]:.7g}" for n in COLUMNS[:4]))
         print(f"{len(picked)} rows checked against astropy: worst {worst:.2f} float32 ulp, "
               f"{failed} checks failed")
         start = time.perf_counter()
-        misplaced = scan_ids(output, hdu.fileinfo()["datLoc"], header["NAXIS1"],
-                             header["NAXIS1"] - 4, rows)
+        misplaced = table.misplaced_ids(rows)
         print(f"id column scanned, {rows} rows in {time.perf_counter() - start:.1f} s: "
               f"{misplaced} rows out of place")
+    finally:
+        table.close()
     return 0 if failed == 0 and misplaced == 0 else 1
 
 
