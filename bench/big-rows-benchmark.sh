@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # fentra-catalogue past 2^31 rows: converts a catalogue of 2^31 + 1000 rows (default) on 8
-# ranks (default) with the comoving distance, the Cartesian positions x, y, z (--positions)
-# and a carried uint32 id column, into a FITS table and then into an HDF5 file, and checks
+# ranks (default) with the comoving distance, the Cartesian positions (--positions) and a
+# carried uint32 id column from a group, into a FITS table and then into an HDF5 file. FORM
+# vector (default) reads RA and Dec as one (N, 2) dataset and writes the positions as one
+# (N, 3) column (--positions-as-vector; FITS 3E); FORM columns reads two 1-D columns and
+# writes x, y, z. Each output is checked
 # each (bench/big_rows_check.py): rows 0, 2^31 - 1, 2^31, the last and 1000 random ones
 # against astropy, and the whole id column against the row numbers. Last, the I/O floor of
 # the same run (bench/catalogue_io_floor: HDF5 alone reading the redshifts and writing two
 # float64 datasets), compared per byte written. Not part of CI: it needs about 45 GB of disk.
-#   bench/big-rows-benchmark.sh [ROWS] [RANKS] [BUILD]
-#       (default 2147484648, 8, build/mpich)
+#   bench/big-rows-benchmark.sh [ROWS] [RANKS] [BUILD] [FORM]
+#       (default 2147484648, 8, build/mpich, vector)
 # The columns are float32 (--float32) and the id 4 bytes: 20 bytes a row, 42.9 GB for the
 # default rows (float64 columns would take 36 bytes a row, 77.3 GB). The input is small
 # (bench/big_rows_input.py: about 0.9 GB of deflated chunks). Before writing, the script
@@ -24,6 +27,12 @@ cd "$(dirname "$0")/.."
 rows=${1:-2147484648}
 ranks=${2:-8}
 build=${3:-build/mpich}
+form=${4:-vector}
+case "$form" in
+  vector) positions=(--positions /catalogue/radec --positions-as-vector position) ;;
+  columns) positions=(--positions /catalogue/ra,/catalogue/dec) ;;
+  *) echo "FORM: vector or columns, not '$form'" >&2; exit 2 ;;
+esac
 work=${FENTRA_BIG_ROWS_DIR:-$build/big-rows}
 margin_gb=${FENTRA_BIG_ROWS_MARGIN_GB:-15}
 mpiexec=${MPIEXEC:-mpiexec.mpich}
@@ -50,7 +59,7 @@ gigabytes() { awk -v b="$1" 'BEGIN { printf "%.2f GB", b / 1e9 }'; }
 
 need=$(( rows * row_bytes + metadata_bytes ))
 free=$(df --output=avail -B1 "$work" | tail -1)
-echo "big rows: $rows rows, $ranks ranks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores," \
+echo "big rows: $rows rows, $ranks ranks, $form form, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores," \
   "load $(load)"
 echo "output: $row_bytes bytes a row, at most $(gigabytes "$need"); free on disk $(gigabytes "$free")"
 if [ $(( need + margin_gb * 1000000000 )) -gt "$free" ]; then
@@ -74,7 +83,7 @@ convert_and_check() {
   start=$(date +%s.%N)
   /usr/bin/time -f '%M' -o "$work/time.txt" \
     "$mpiexec" -n "$ranks" "$build/catalogue/fentra-catalogue" "$input" "$out" \
-    --column /catalogue/z --positions /catalogue/ra,/catalogue/dec --quantities comoving \
+    --column /catalogue/z "${positions[@]}" --quantities comoving \
     --units Mpc --float32 --copy-columns /catalogue/id > "$work/tool.txt"
   end=$(date +%s.%N)
   kill "$sampler"; sampler=

@@ -2,7 +2,8 @@
 """Checks a FITS table or HDF5 file that fentra-catalogue wrote from a
 bench/big_rows_input.py catalogue with --positions /catalogue/ra,/catalogue/dec --quantities
 comoving --units Mpc --float32 --copy-columns /catalogue/id (the default model: Omega_m
-0.27, Omega_de 0.73, h 0.71):
+0.27, Omega_de 0.73, h 0.71), or with --positions /catalogue/radec --positions-as-vector
+position:
 
     big_rows_check.py OUTPUT.fits|OUTPUT.h5 INPUT.h5 ROWS [SAMPLE]
 
@@ -31,9 +32,16 @@ sys.path.insert(0, __file__.rsplit("/", 1)[0])
 import big_rows_input  # noqa: E402
 
 MODEL = LambdaCDM(H0=71.0, Om0=0.27, Ode0=0.73, Tcmb0=0.0)
-COLUMNS = ("comoving", "x", "y", "z", "catalogue/id")
-FITS_FORMATS = ("E", "E", "E", "E", "J")  # float32, and the id as int32 shifted by TZERO = 2^31
-HDF5_TYPES = {"comoving": "<f4", "x": "<f4", "y": "<f4", "z": "<f4", "catalogue/id": "<u4"}
+# The two forms of the output: the positions as x, y, z, or as one (N, 3) column (written
+# with --positions-as-vector position). Each column: its name, FITS TFORM and HDF5 row shape
+# and type. FITS stores the uint32 id as int32 shifted by TZERO = 2^31.
+LAYOUTS = {
+    "columns": (("comoving", "E", (), "<f4"), ("x", "E", (), "<f4"), ("y", "E", (), "<f4"),
+                ("z", "E", (), "<f4"), ("catalogue/id", "J", (), "<u4")),
+    "vector": (("comoving", "E", (), "<f4"), ("position", "3E", (3,), "<f4"),
+               ("catalogue/id", "J", (), "<u4")),
+}
+CHECKED = ("comoving", "x", "y", "z")
 DOUBLE_SLACK = 1e-12  # of the distance: the tool's and astropy's float64 values may differ
 SCAN_ROWS = 1 << 24
 
@@ -47,7 +55,9 @@ def checked_rows(rows, sample):
 def input_values(path, rows):
     with h5py.File(path, "r") as f:
         group = f[big_rows_input.GROUP]
-        values = {name: group[name][rows] for name in ("ra", "dec", "z", "id")}
+        values = {name: group[name][rows] for name in ("ra", "dec", "z", "id", "radec")}
+    if not np.array_equal(values.pop("radec"), np.stack([values["ra"], values["dec"]], axis=1)):
+        raise SystemExit("input radec differs from ra and dec")
     formula = big_rows_input.float_columns(rows)
     for name in ("ra", "dec", "z"):
         if not np.array_equal(values[name], formula[name]):
@@ -77,7 +87,7 @@ def check_rows(written, values, rows):
     expected = reference(values)
     worst = 0.0
     failed = 0
-    for name in ("comoving", "x", "y", "z"):
+    for name in CHECKED:
         off = ulps_off(written[name], expected[name], expected["comoving"])
         worst = max(worst, float(off.max()))
         failed += int(np.count_nonzero(off > 1.0))
@@ -106,6 +116,21 @@ def scan_ids(path, start, stride, word, rows):
     return misplaced
 
 
+def layout_of(names):
+    for name, columns in LAYOUTS.items():
+        if tuple(c[0] for c in columns) == tuple(names):
+            return name
+    return None
+
+
+def split_position(written):
+    """The columns checked, the (N, 3) position split into x, y, z."""
+    if "position" in written:
+        position = written.pop("position")
+        written.update(x=position[:, 0], y=position[:, 1], z=position[:, 2])
+    return written
+
+
 class FitsTable:
     """The FITS output, memory-mapped by astropy."""
 
@@ -114,15 +139,19 @@ class FitsTable:
         self.hdus = fits.open(path, mode="denywrite", memmap=True)
         self.hdu = self.hdus[1]
         header = self.hdu.header
-        names, formats = tuple(self.hdu.columns.names), tuple(self.hdu.columns.formats)
-        self.layout = (f"FITS: {header['NAXIS2']} rows of {header['NAXIS1']} bytes, columns "
-                       f"{names}, formats {formats}, units {tuple(self.hdu.columns.units)}")
-        self.ok = (header["NAXIS2"] == rows and names == COLUMNS and formats == FITS_FORMATS
-                   and header.get("TZERO5") == 1 << 31)
+        self.names = tuple(self.hdu.columns.names)
+        formats = tuple(self.hdu.columns.formats)
+        self.layout = layout_of(self.names)
+        self.description = (
+            f"FITS: {header['NAXIS2']} rows of {header['NAXIS1']} bytes, columns {self.names}, "
+            f"formats {formats}, units {tuple(self.hdu.columns.units)}")
+        self.ok = (self.layout is not None and header["NAXIS2"] == rows
+                   and formats == tuple(c[1] for c in LAYOUTS[self.layout])
+                   and header.get(f"TZERO{len(self.names)}") == 1 << 31)
 
     def rows(self, picked):
         written = self.hdu.data[picked]  # a copy of those rows only
-        return {name: np.asarray(written.field(name)) for name in COLUMNS}
+        return split_position({name: np.asarray(written.field(name)) for name in self.names})
 
     def misplaced_ids(self, rows):
         # The id is the last field of each row, big-endian with its top bit flipped (TZERO).
@@ -140,14 +169,19 @@ class Hdf5Table:
     def __init__(self, path, rows):
         self.path = path
         self.file = h5py.File(path, "r")
-        found = {n: self.file[n] for n in COLUMNS if n in self.file}
-        self.layout = "HDF5: " + ", ".join(
-            f"{n} {d.shape} {d.dtype} units '{d.attrs.get('units', '')}'" for n, d in found.items())
-        self.ok = len(found) == len(COLUMNS) and all(
-            found[n].shape == (rows,) and found[n].dtype == HDF5_TYPES[n] for n in COLUMNS)
+        self.names = tuple(n for n in ("comoving", "x", "y", "z", "position", "catalogue/id")
+                           if n in self.file)
+        self.layout = layout_of(self.names)
+        found = [self.file[n] for n in self.names]
+        self.description = "HDF5: " + ", ".join(
+            f"{n} {d.shape} {d.dtype} units '{d.attrs.get('units', '')}'"
+            for n, d in zip(self.names, found))
+        self.ok = self.layout is not None and all(
+            d.shape == (rows,) + c[2] and d.dtype == c[3]
+            for d, c in zip(found, LAYOUTS[self.layout]))
 
     def rows(self, picked):
-        return {name: self.file[name][picked] for name in COLUMNS}
+        return split_position({name: self.file[name][picked] for name in self.names})
 
     def misplaced_ids(self, rows):
         ids = self.file["catalogue/id"]
@@ -164,7 +198,7 @@ class Hdf5Table:
 def main(output, input_path, rows, sample):
     table = (FitsTable if output.endswith(".fits") else Hdf5Table)(output, rows)
     try:
-        print(table.layout)
+        print(table.description)
         if not table.ok:
             print("FAIL: not the rows, columns and types asked for")
             return 1
@@ -178,8 +212,8 @@ def main(output, input_path, rows, sample):
                 continue
             print(f"row {r}: ra {values['ra'][i]:.6f} dec {values['dec'][i]:.6f} "
                   f"z {values['z'][i]:.6f} id {written['catalogue/id'][i]} | written "
-                  + " ".join(f"{n} {written[n][i]:.7g}" for n in COLUMNS[:4])
-                  + " | astropy " + " ".join(f"{n} {expected[n][i]:.7g}" for n in COLUMNS[:4]))
+                  + " ".join(f"{n} {written[n][i]:.7g}" for n in CHECKED)
+                  + " | astropy " + " ".join(f"{n} {expected[n][i]:.7g}" for n in CHECKED))
         print(f"{len(picked)} rows checked against astropy: worst {worst:.2f} float32 ulp, "
               f"{failed} checks failed")
         start = time.perf_counter()
