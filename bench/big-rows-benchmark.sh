@@ -30,7 +30,7 @@ build=${3:-build/mpich}
 form=${4:-vector}
 case "$form" in
   vector) positions=(--positions /catalogue/radec --positions-as-vector position) ;;
-  columns) positions=(--positions /catalogue/ra,/catalogue/dec) ;;
+  columns) positions=(--positions "/catalogue/ra,/catalogue/dec") ;;
   *) echo "FORM: vector or columns, not '$form'" >&2; exit 2 ;;
 esac
 work=${FENTRA_BIG_ROWS_DIR:-$build/big-rows}
