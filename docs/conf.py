@@ -52,7 +52,12 @@ MATHJAX_PARTS = ("MathJax.js", "config/TeX-AMS_CHTML.js", "extensions", "jax/inp
                  "jax/element", "jax/output/CommonHTML", "jax/output/PreviewHTML",
                  "fonts/HTML-CSS/TeX/woff", "localization/en")
 mathjax_path = "mathjax/MathJax.js?config=TeX-AMS_CHTML"
+# MyST marks its pages' sections to be skipped and their formulas (class "math") to be
+# typeset, but says so in MathJax 3's terms only; MathJax 2 is told here, or it typesets
+# none of them.
+MATHJAX_TYPESET_CLASSES = "tex2jax_process|mathjax_process|math|output_area"
 mathjax2_config = {"CommonHTML": {"linebreaks": {"automatic": False}},
+                   "tex2jax": {"processClass": MATHJAX_TYPESET_CLASSES},
                    "messageStyle": "none"}
 
 
