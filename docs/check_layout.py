@@ -8,17 +8,19 @@ Loads every page of the site in headless Chromium at 1280 px width and fails on:
   box (or the box that scrolls it) reaches past the text column;
 - the sidebar's title broken over lines or cut off;
 - a plot that is not as wide as the text column;
-- a formula that MathJax left as its TeX source.
+- a formula that MathJax left as its TeX source;
+- a search (SEARCHES) that lists an API entry before the first page, unless the entry's
+  own name is a word of the query.
 
 One browser process measures every page: a local HTTP server serves the site and a harness
 page (docs/layout/harness.html) that loads each page into a frame of the window's width,
-measures it there (docs/layout/measure.js) and posts the problems back. Small pages made to
-break as marked (FIXTURES) are measured first, in the same run; the check fails if they do
-not. CHROMIUM names the browser (default: chromium, Debian's package). Exit status 0 when
-all holds, 1 with one line per problem, 2 when the browser could not measure.
+measures it there (docs/layout/measure.js; the search page: docs/layout/search.js) and
+posts the problems back. Small pages made to break as marked (FIXTURES, SEARCH_FIXTURES)
+are measured first, in the same run; the check fails if they do not. CHROMIUM names the
+browser (default: chromium, Debian's package). Exit status 0 when all holds, 1 with one
+line per problem, 2 when the browser could not measure.
 """
 
-import functools
 import http.server
 import json
 import os
@@ -33,6 +35,8 @@ HARNESS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "layout")
 WIDTH, HEIGHT = 1280, 900
 # Served beside the site under a name no page of it can have (Sphinx writes none with a dot).
 PREFIX = "/.layout-check/"
+# Words a reader searches for, whose results must list pages first.
+SEARCHES = ["distance", "growth"]
 # Every page of the site loads in well under a second here; this bounds a hung browser.
 RUN_TIMEOUT_S = 300
 
@@ -69,16 +73,38 @@ FIXTURES = [
     ("math-skipped", GOOD.replace("<body>", '<body class="tex2jax_ignore">'), ["math raw"]),
     ("no-column", GOOD.replace('role="main"', 'role="none"'), ["page missing"]),
 ]
+# Search fixtures: the results' list of the search page, searched for "distance".
+ENTRY = '<li><a href="#">{}</a><span> (C++ function, in C++ API)</span></li>'
+PAGE = '<li><a href="#">{}</a><p class="context">distance</p></li>'
+RESULTS = ('<!DOCTYPE html><html><body><div id="search-results"><h2>Search Results</h2>'
+           '<ul class="search">{}</ul></div></body></html>')
+SEARCH_FIXTURES = [
+    ("search-pages-first", RESULTS.format(PAGE.format("Accuracy") + ENTRY.format("f::z")), []),
+    ("search-entry-first", RESULTS.format(ENTRY.format("table_distances") +
+                                          PAGE.format("Accuracy")), ["search order"]),
+    ("search-named-entry-first", RESULTS.format(ENTRY.format("cosmology::distance") +
+                                                PAGE.format("Accuracy")), []),
+    ("search-no-page", RESULTS.format(ENTRY.format("f::distance")), ["search order"]),
+]
+FIXTURE_QUERY = "?q=distance"
+
+
+def fixtures():
+    """(address, page, the kinds of problem it must give) of every fixture."""
+    return ([(f"{PREFIX}fixture/{name}.html", page, kinds) for name, page, kinds in FIXTURES] +
+            [(f"{PREFIX}fixture/{name}.html{FIXTURE_QUERY}", page, kinds)
+             for name, page, kinds in SEARCH_FIXTURES])
 
 
 def site_pages(site):
-    """The address of every HTML page of the site, its own folders (_static, ...) aside."""
+    """The address of every HTML page of the site, its own folders (_static, ...) aside,
+    and of the search page for each of SEARCHES."""
     pages = []
     for folder, folders, files in os.walk(site):
         folders[:] = sorted(f for f in folders if not f.startswith(("_", ".")))
         pages += ["/" + os.path.relpath(os.path.join(folder, f), site).replace(os.sep, "/")
                   for f in sorted(files) if f.endswith(".html")]
-    return pages
+    return pages + [f"/search.html?q={word}" for word in SEARCHES]
 
 
 class Collector:
@@ -91,7 +117,8 @@ class Collector:
 
 
 def handler(site, collector):
-    fixtures = {f"{PREFIX}fixture/{name}.html": page for name, page, _ in collector.fixtures}
+    fixtures = {address.split("?")[0]: page for address, page, _ in collector.fixtures}
+    harness_files = {PREFIX + name for name in ("harness.html", "measure.js", "search.js")}
 
     class Handler(http.server.SimpleHTTPRequestHandler):
         def __init__(self, *args, **kwargs):
@@ -113,9 +140,10 @@ def handler(site, collector):
             if path in fixtures:
                 return self.send_text(fixtures[path], "text/html")
             if path == PREFIX + "pages.json":
-                return self.send_text(json.dumps(list(fixtures) + collector.pages),
+                addresses = [address for address, _, _ in collector.fixtures]
+                return self.send_text(json.dumps(addresses + collector.pages),
                                       "application/json")
-            if path in (PREFIX + "harness.html", PREFIX + "measure.js"):
+            if path in harness_files:
                 with open(os.path.join(HARNESS, path[len(PREFIX):]), encoding="utf-8") as f:
                     kind = "text/html" if path.endswith(".html") else "text/javascript"
                     return self.send_text(f.read(), kind)
@@ -194,21 +222,21 @@ def stop(browser):
 def check_fixtures(collector):
     """The problems' kinds on each fixture page against the ones it was made to give."""
     wrong = []
-    for name, _, expected in collector.fixtures:
-        result = collector.results.get(f"{PREFIX}fixture/{name}.html", {"problems": []})
+    for address, _, expected in collector.fixtures:
+        result = collector.results.get(address, {"problems": []})
         kinds = sorted(p["kind"] for p in result["problems"])
         if kinds != sorted(expected):
-            wrong.append(f"{name}: {kinds or 'no problem'} where {expected or 'none'} "
+            wrong.append(f"{address}: {kinds or 'no problem'} where {expected or 'none'} "
                          f"was expected")
     return wrong
 
 
 def main(site):
-    collector = measure(site, FIXTURES)
+    collector = measure(site, fixtures())
     wrong = check_fixtures(collector)
     if wrong:
         sys.exit("check_layout: the checker's own check failed: " + "; ".join(wrong))
-    problems, counts = [], {"code": 0, "plots": 0, "math": 0}
+    problems, counts = [], {"code": 0, "plots": 0, "math": 0, "searches": 0}
     for page in collector.pages:
         result = collector.results.get(page)
         if result is None:
@@ -219,9 +247,10 @@ def main(site):
             counts[key] += result["counts"].get(key, 0)
     for problem in problems:
         print(f"check_layout: {problem}")
-    print(f"check_layout: {len(collector.pages)} pages at {WIDTH} px ({counts['code']} code "
-          f"blocks, {counts['plots']} plots, {counts['math']} formulas) and {len(FIXTURES)} "
-          f"pages made to break measured, {len(problems)} problems")
+    print(f"check_layout: {len(collector.pages) - counts['searches']} pages at {WIDTH} px "
+          f"({counts['code']} code blocks, {counts['plots']} plots, {counts['math']} "
+          f"formulas), {counts['searches']} searches and {len(collector.fixtures)} pages "
+          f"made to break measured, {len(problems)} problems")
     return 1 if problems else 0
 
 
