@@ -115,6 +115,15 @@ def has_example_with_output(dd):
     return False
 
 
+def class_members(cls):
+    """{name: attribute} of a class as its reader sees it: its own and those it inherits
+    from its bases (object's aside), the nearest definition of each name."""
+    members = {}
+    for klass in reversed(inspect.getmro(cls)[:-1]):
+        members.update(vars(klass))
+    return members
+
+
 def python_names(module):
     """(qualified name, kind, takes arguments) of every public name of the module."""
     names = []
@@ -123,7 +132,7 @@ def python_names(module):
         qualified = f"{module.__name__}.{name}"
         if inspect.isclass(value):
             names.append((qualified, "class", True))
-            for member, raw in vars(value).items():
+            for member, raw in class_members(value).items():
                 if member.startswith("_"):
                     continue
                 if isinstance(raw, property):
@@ -260,7 +269,29 @@ SELF_TEST = [
 ]
 
 
+def self_test_names():
+    """An inherited method is a public name of the class that inherits it."""
+    import types
+
+    class Base:
+        def inherited(self, z):
+            pass
+
+    class Derived(Base):
+        def own(self):
+            pass
+
+    module = types.ModuleType("m")
+    module.__all__, module.Derived = ["Derived"], Derived
+    found = {name for name, _, _ in python_names(module)}
+    expected = {"m.Derived", "m.Derived.own", "m.Derived.inherited"}
+    if found != expected:
+        sys.exit(f"check_site: the checker's own check failed: names {sorted(found)} where "
+                 f"{sorted(expected)} were expected")
+
+
 def self_test():
+    self_test_names()
     outcomes = []
     for page, names, _ in SELF_TEST:
         root = Tree(page).root
