@@ -143,7 +143,8 @@ class Interface:
         Returns
         -------
         numpy.ndarray or float
-            Omega_k(z), negative for a closed model, float64 of z's shape (a float for a scalar z).
+            Omega_k(z), negative for a closed model, float64 of z's shape (a float for a
+            scalar z).
 
         Examples
         --------
