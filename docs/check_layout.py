@@ -164,13 +164,15 @@ def handler(site, collector):
 def browser_command(address, profile):
     browser = os.environ.get("CHROMIUM", "chromium")
     if shutil.which(browser) is None:
-        sys.exit(f"check_layout: no {browser}: install Debian's chromium "
-                 f"(scripts/install-deps.sh) or name a browser in CHROMIUM")
+        print(f"check_layout: no {browser}: install Debian's chromium "
+              f"(scripts/install-deps.sh) or name a browser in CHROMIUM", file=sys.stderr)
+        sys.exit(2)
     # No sandbox: the browser loads only this site from this machine, and CI runs as root,
-    # where Chromium starts only without one.
+    # where Chromium starts only without one. Shared memory in the temporary folder: a
+    # container's /dev/shm can be too small for the renderer.
     return [browser, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-            "--disable-extensions", "--mute-audio", f"--user-data-dir={profile}",
-            f"--window-size={WIDTH},{HEIGHT}", address]
+            "--disable-extensions", "--disable-dev-shm-usage", "--mute-audio",
+            f"--user-data-dir={profile}", f"--window-size={WIDTH},{HEIGHT}", address]
 
 
 def measure(site, fixtures):
