@@ -9,7 +9,8 @@
   (when it takes arguments), a Returns section and an example with its output; every
   property and data name some text;
 - every C++ entry of the reference (class, struct, function, variable, enumeration and
-  their members) has some text;
+  their members) has some text, and every public name of the headers that Doxygen reads
+  (its XML, FENTRA_DOCS_DOXYGEN_XML or build/docs-doxygen/xml) has an entry;
 - every page loads MathJax from the site itself, and no script or style from elsewhere;
   every page that shows math has it; every file its configuration loads is in the site;
 - every page links the stylesheet that lets wide code blocks scroll inside themselves.
@@ -19,11 +20,14 @@ status 0 when all holds, 1 with one line per problem. A check of the checker its
 small pages that must pass and fail as marked, runs first.
 """
 
+import glob
 import html.parser
 import inspect
+import json
 import os
 import re
 import sys
+import xml.etree.ElementTree as ElementTree
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 MODULE = "fentracosmology"
@@ -115,6 +119,15 @@ def has_example_with_output(dd):
     return False
 
 
+def class_members(cls):
+    """{name: attribute} of a class as its reader sees it: its own and those it inherits
+    from its bases (object's aside), the nearest definition of each name."""
+    members = {}
+    for klass in reversed(inspect.getmro(cls)[:-1]):
+        members.update(vars(klass))
+    return members
+
+
 def python_names(module):
     """(qualified name, kind, takes arguments) of every public name of the module."""
     names = []
@@ -123,7 +136,7 @@ def python_names(module):
         qualified = f"{module.__name__}.{name}"
         if inspect.isclass(value):
             names.append((qualified, "class", True))
-            for member, raw in vars(value).items():
+            for member, raw in class_members(value).items():
                 if member.startswith("_"):
                     continue
                 if isinstance(raw, property):
@@ -211,6 +224,50 @@ def check_mathjax_files(folder):
     return problems
 
 
+DOXYGEN_XML = os.environ.get("FENTRA_DOCS_DOXYGEN_XML",
+                             os.path.join(ROOT, "build", "docs-doxygen", "xml"))
+DOXYGEN_MEMBERS = {"function", "variable", "enum", "typedef", "define"}
+
+
+def doxygen_names(documents):
+    """The qualified name of every public class, struct, namespace member and class member
+    (enumerators included) of Doxygen's XML documents."""
+    names = set()
+    for document in documents:
+        for compound in ElementTree.fromstring(document).iter("compounddef"):
+            kind = compound.get("kind")
+            if kind not in ("class", "struct", "union", "namespace", "file"):
+                continue
+            scope = "" if kind == "file" else compound.findtext("compoundname") + "::"
+            if kind != "namespace" and scope:
+                names.add(scope[:-2])
+            for member in compound.iter("memberdef"):
+                if member.get("prot") != "public" or member.get("kind") not in DOXYGEN_MEMBERS:
+                    continue
+                if kind == "file" and member.get("kind") != "define" and scope == "" and \
+                        "::" in (member.findtext("qualifiedname") or ""):
+                    continue  # a namespace's member, listed under its namespace too
+                name = scope + member.findtext("name")
+                names.add(name)
+                names.update(f"{name}::{v.findtext('name')}" for v in member.iter("enumvalue"))
+    return names
+
+
+def site_cpp_names(site):
+    """The qualified name of every C++ entry of the site's search index."""
+    with open(os.path.join(site, "searchindex.js"), encoding="utf-8") as f:
+        text = f.read()
+    index = json.loads(text[text.index("(") + 1:text.rindex(")")])
+    cpp_types = {k for k, (domain, _, _) in index["objnames"].items() if domain == "cpp"}
+    return {entry[4] for entries in index["objects"].values() for entry in entries
+            if str(entry[1]) in cpp_types}
+
+
+def check_cpp_coverage(documented, shown):
+    return [f"C++ {name}: documented in the headers but not on the site"
+            for name in sorted(documented - shown)]
+
+
 def check_site(site, names):
     problems = []
     for required in (MATHJAX, WIDE_CODE_STYLE):
@@ -233,6 +290,13 @@ def check_site(site, names):
             cpp_entries += count
             problems += cpp_problems + check_page(page, root, site)
     problems += check_python(found_python, names)
+    documents = []
+    for path in sorted(glob.glob(os.path.join(DOXYGEN_XML, "*.xml"))):
+        with open(path, encoding="utf-8") as f:
+            documents.append(f.read())
+    if not documents:
+        problems.append(f"{DOXYGEN_XML}: no Doxygen XML to compare the C++ reference with")
+    problems += check_cpp_coverage(doxygen_names(documents), site_cpp_names(site))
     return problems, len(names), cpp_entries
 
 
@@ -260,7 +324,47 @@ SELF_TEST = [
 ]
 
 
+def self_test_names():
+    """An inherited method is a public name of the class that inherits it."""
+    import types
+
+    class Base:
+        def inherited(self, z):
+            pass
+
+    class Derived(Base):
+        def own(self):
+            pass
+
+    module = types.ModuleType("m")
+    module.__all__, module.Derived = ["Derived"], Derived
+    found = {name for name, _, _ in python_names(module)}
+    expected = {"m.Derived", "m.Derived.own", "m.Derived.inherited"}
+    if found != expected:
+        sys.exit(f"check_site: the checker's own check failed: names {sorted(found)} where "
+                 f"{sorted(expected)} were expected")
+
+
+DOXYGEN_FIXTURE = """<doxygen><compounddef kind="struct"><compoundname>ns::S</compoundname>
+<sectiondef><memberdef kind="variable" prot="public"><name>x</name></memberdef>
+<memberdef kind="function" prot="private"><name>hidden</name></memberdef>
+<memberdef kind="enum" prot="public"><name>E</name><enumvalue><name>a</name></enumvalue>
+</memberdef></sectiondef></compounddef></doxygen>"""
+
+
+def self_test_cpp_coverage():
+    """Every public name of the XML needs its entry; a private one none."""
+    documented = doxygen_names([DOXYGEN_FIXTURE])
+    expected = {"ns::S", "ns::S::x", "ns::S::E", "ns::S::E::a"}
+    missing = check_cpp_coverage(documented, {"ns::S", "ns::S::x", "ns::S::E"})
+    if documented != expected or len(missing) != 1:
+        sys.exit(f"check_site: the checker's own check failed: {sorted(documented)} where "
+                 f"{sorted(expected)} were expected, {missing} where one name was")
+
+
 def self_test():
+    self_test_names()
+    self_test_cpp_coverage()
     outcomes = []
     for page, names, _ in SELF_TEST:
         root = Tree(page).root

@@ -5,6 +5,8 @@ import re
 import shutil
 import sys
 
+from sphinx.domains.cpp import CPPDomain
+
 root = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 # The Python API pages import the package from the Open MPI build tree (or an installed
 # copy on PYTHONPATH); FENTRA_DOCS_PYTHON names another folder that holds it.
@@ -42,6 +44,10 @@ html_theme_options = {"navigation_depth": 3}
 html_static_path = ["_static"]
 html_css_files = ["wide.css"]
 html_title = "libfentracosmology"
+# Search: pages first, then API entries (docs/search_scorer.js); function and template
+# parameters are described in their function's entry and are not entries of the index.
+html_search_scorer = os.path.join(root, "docs", "search_scorer.js")
+UNINDEXED_CPP_OBJECTS = ("functionParam", "templateParam")
 
 # Math: Debian's MathJax 2 (libjs-mathjax), copied into the site's _static/mathjax so that
 # the pages render formulas with no network. Only what the TeX input and the CommonHTML
@@ -52,7 +58,12 @@ MATHJAX_PARTS = ("MathJax.js", "config/TeX-AMS_CHTML.js", "extensions", "jax/inp
                  "jax/element", "jax/output/CommonHTML", "jax/output/PreviewHTML",
                  "fonts/HTML-CSS/TeX/woff", "localization/en")
 mathjax_path = "mathjax/MathJax.js?config=TeX-AMS_CHTML"
+# MyST marks its pages' sections to be skipped and their formulas (class "math") to be
+# typeset, but says so in MathJax 3's terms only; MathJax 2 is told here, or it typesets
+# none of them.
+MATHJAX_TYPESET_CLASSES = "tex2jax_process|mathjax_process|math|output_area"
 mathjax2_config = {"CommonHTML": {"linebreaks": {"automatic": False}},
+                   "tex2jax": {"processClass": MATHJAX_TYPESET_CLASSES},
                    "messageStyle": "none"}
 
 
@@ -79,6 +90,16 @@ def _copy_mathjax(app, exception):
             shutil.copyfile(source, destination)
 
 
+class _CPPDomainWithoutParameterEntries(CPPDomain):
+    """The C++ domain, with its parameters left out of the search index (priority -1)."""
+
+    def get_objects(self):
+        for name, display, kind, document, anchor, priority in super().get_objects():
+            yield (name, display, kind, document, anchor,
+                   -1 if kind in UNINDEXED_CPP_OBJECTS else priority)
+
+
 def setup(app):
+    app.add_domain(_CPPDomainWithoutParameterEntries, override=True)
     app.connect("autodoc-process-docstring", _absolute_values_as_text, priority=400)
     app.connect("build-finished", _copy_mathjax)

@@ -282,6 +282,10 @@ for name in fc.__all__:
     value = getattr(fc, name)
     if inspect.isclass(value) or inspect.isfunction(value):
         tests += finder.find(value, "fentracosmology." + name, module=False, globs=dict(vars(fc)))
+    if inspect.isclass(value):  # what it inherits, which the finder does not visit
+        for base in inspect.getmro(value)[1:-1]:
+            tests += finder.find(base, "fentracosmology." + name, module=False,
+                                 globs=dict(vars(fc)))
 for test in tests:
     runner.run(test)
 sys.exit(1 if runner.summarize(verbose=False).failed else 0)

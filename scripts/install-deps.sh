@@ -15,6 +15,7 @@ packages=(
   iproute2
   python3-sphinx python3-myst-parser python3-numpydoc python3-breathe doxygen
   python3-sphinx-rtd-theme libjs-mathjax
+  chromium
 )
 
 missing=()

@@ -49,7 +49,7 @@ class da {
   da(const da& source);            // same dimensions, communicator and split; local slabs copied
   da(da&& source) noexcept;        // takes over the window; makes no MPI call
   da& operator=(const da& source);  // local copy when dimensions and communicator match
-  ~da();
+  ~da();                           // da_free()
 
   int da_create(std::vector<int> dims, MPI_Comm comm, int extra_slabs);           // returns -1
   // As da_create, with init(storage, count) run on this rank's share of the elements

@@ -13,13 +13,14 @@ typedef boost::variant<da<double>, da<float>, da<int>, da<Vector3>, da<char>, da
 
 // The tag of the held element type; its numbering is its own, not the variant's.
 enum Attribute_Data_Type {
-  TYPE_NONE = 0,
-  TYPE_INT = 1,
-  TYPE_FLOAT = 2,
-  TYPE_DOUBLE = 3,
-  TYPE_CHAR = 4,
-  TYPE_FFTW_COMPLEX = 5,
-  TYPE_VECTOR2 = 6,
+  TYPE_NONE = 0,          // no value, or an element type of none of the seven
+  TYPE_INT = 1,           // da<int>
+  TYPE_FLOAT = 2,         // da<float>
+  TYPE_DOUBLE = 3,        // da<double>
+  TYPE_CHAR = 4,          // da<char>
+  TYPE_FFTW_COMPLEX = 5,  // da<fftw_complex>
+  TYPE_VECTOR2 = 6,       // da<Vector2>
+  // da<Vector3>
   TYPE_VECTOR3 = 7
 };
 
@@ -45,6 +46,7 @@ struct Attribute_type_visitor : boost::static_visitor<Attribute_Data_Type> {
   }
 };
 
+// The tag of the array value holds.
 inline Attribute_Data_Type held_type(const Attribute_Array& value) {
   return boost::apply_visitor(Attribute_type_visitor(), value);
 }

@@ -45,17 +45,20 @@ inline bool attribute_holds_value(const Attribute& a, const char* query) {
   return false;
 }
 
+// Total element count over all ranks; 0 without a value.
 inline int attribute_size(const Attribute& a) {
   if (!attribute_holds_value(a, "attribute_size")) return 0;
   return boost::apply_visitor(Attribute_size_visitor(), *a.data);
 }
 
+// {first, last} slab that rank holds; {0, -1} without a value.
 inline std::vector<int> attribute_distribution(const Attribute& a, int rank) {
   if (!attribute_holds_value(a, "attribute_distribution")) return {0, -1};
   boost::variant<int> r = rank;
   return boost::apply_visitor(Attribute_distribution_visitor(), *a.data, r);
 }
 
+// {first, last} global element index that rank holds; {0, -1} without a value.
 inline std::vector<int> attribute_distribution_index(const Attribute& a, int rank) {
   if (!attribute_holds_value(a, "attribute_distribution_index")) return {0, -1};
   boost::variant<int> r = rank;

@@ -33,6 +33,8 @@ struct Attribute_plusII_visitor : boost::static_visitor<Attribute_Array> {
 // promoted element type. An operand without a value is reported and gives a result
 // without a value.
 Attribute operator+(Attribute& a, Attribute& b);
+// a + s at every element, s promoted like an array of its type; as the sum of two
+// attributes otherwise.
 Attribute operator+(Attribute& a, Attribute_Scalar s);
 
 #endif

@@ -59,42 +59,218 @@ class Interface:
 
     # Functions of redshift.
     def Om(self, z):  # noqa: N802 (astropy's names)
-        """Matter density over the critical density at z."""
+        """Matter (cold dark matter and baryons) over the critical density at z, as astropy's
+        ``Om``.
+
+        Parameters
+        ----------
+        z : array_like or float
+            Redshifts, any shape (lists, float64 or float32 arrays, integers).
+
+        Returns
+        -------
+        numpy.ndarray or float
+            Omega_m(z), float64 of z's shape (a float for a scalar z).
+
+        Examples
+        --------
+        >>> import fentracosmology as fc
+        >>> c = fc.Cosmology.flat(omega_m=0.3, h=0.7)
+        >>> c.Om([0.5, 1.0]).round(4)
+        array([0.5912, 0.7742])
+        """
         return self._density(z, _DENSITY_ROWS["matter"])
 
     def Ob(self, z):  # noqa: N802
-        """Baryons over the critical density at z; ValueError where Ob0 is not stated."""
+        """Baryons over the critical density at z, as astropy's ``Ob``.
+
+        Parameters
+        ----------
+        z : array_like or float
+            Redshifts, any shape (lists, float64 or float32 arrays, integers).
+
+        Returns
+        -------
+        numpy.ndarray or float
+            Omega_b(z), float64 of z's shape (a float for a scalar z).
+
+        Raises
+        ------
+        ValueError
+            Where the model does not state its baryons (``omega_b`` is None).
+
+        Examples
+        --------
+        >>> import fentracosmology as fc
+        >>> fc.planck18.Ob([0.5, 1.0]).round(4)
+        array([0.095 , 0.1232])
+        """
         if self.omega_b is None:
             raise ValueError("Baryon density not set for this cosmology")
         return self._plain(z, lambda x: _core.density_parameters(self._typed, x)[0]
                            * (self.omega_b / self.omega_m))
 
     def Ode(self, z):  # noqa: N802
-        """Dark energy over the critical density at z."""
+        """Dark energy over the critical density at z, as astropy's ``Ode``.
+
+        Parameters
+        ----------
+        z : array_like or float
+            Redshifts, any shape (lists, float64 or float32 arrays, integers).
+
+        Returns
+        -------
+        numpy.ndarray or float
+            Omega_de(z), float64 of z's shape (a float for a scalar z).
+
+        Examples
+        --------
+        >>> import fentracosmology as fc
+        >>> c = fc.Cosmology.flat(omega_m=0.3, h=0.7)
+        >>> c.Ode([0.5, 1.0]).round(4)
+        array([0.4088, 0.2258])
+        """
         return self._density(z, _DENSITY_ROWS["dark_energy"])
 
     def Ok(self, z):  # noqa: N802
-        """Curvature over the critical density at z."""
+        """Curvature over the critical density at z, as astropy's ``Ok``.
+
+        Parameters
+        ----------
+        z : array_like or float
+            Redshifts, any shape (lists, float64 or float32 arrays, integers).
+
+        Returns
+        -------
+        numpy.ndarray or float
+            Omega_k(z), negative for a closed model, float64 of z's shape (a float for a
+            scalar z).
+
+        Examples
+        --------
+        >>> import fentracosmology as fc
+        >>> fc.Cosmology(omega_m=0.3, omega_lambda=0.8, h=0.7).Ok([0.5, 1.0]).round(4)
+        array([-0.1417, -0.1429])
+        """
         return self._density(z, _DENSITY_ROWS["curvature"])
 
     def Ogamma(self, z):  # noqa: N802
-        """Photons over the critical density at z."""
+        """Photons over the critical density at z, as astropy's ``Ogamma`` (0 without a CMB
+        temperature).
+
+        Parameters
+        ----------
+        z : array_like or float
+            Redshifts, any shape (lists, float64 or float32 arrays, integers).
+
+        Returns
+        -------
+        numpy.ndarray or float
+            Omega_gamma(z), float64 of z's shape (a float for a scalar z).
+
+        Examples
+        --------
+        >>> import fentracosmology as fc
+        >>> fc.planck18.Ogamma([0.5, 1.0]).round(8)
+        array([0.00015725, 0.00027191])
+        """
         return self._density(z, _DENSITY_ROWS["photons"])
 
     def Onu(self, z):  # noqa: N802
-        """Neutrinos over the critical density at z."""
+        """Neutrinos (massless and massive) over the critical density at z, as astropy's
+        ``Onu``.
+
+        Parameters
+        ----------
+        z : array_like or float
+            Redshifts, any shape (lists, float64 or float32 arrays, integers).
+
+        Returns
+        -------
+        numpy.ndarray or float
+            Omega_nu(z), float64 of z's shape (a float for a scalar z).
+
+        Examples
+        --------
+        >>> import fentracosmology as fc
+        >>> fc.planck18.Onu([0.5, 1.0]).round(7)
+        array([0.0028183, 0.0036866])
+        """
         return self._density(z, _DENSITY_ROWS["neutrinos"])
 
     def Tcmb(self, z):  # noqa: N802
-        """CMB temperature at z, K."""
+        """CMB temperature at z, T_CMB (1 + z), as astropy's ``Tcmb``.
+
+        Parameters
+        ----------
+        z : array_like or float
+            Redshifts, any shape (lists, float64 or float32 arrays, integers).
+
+        Returns
+        -------
+        astropy.units.Quantity
+            The temperature, of z's shape, in K.
+
+        Examples
+        --------
+        >>> import fentracosmology as fc
+        >>> fc.planck18.Tcmb([0.5, 1.0])
+        <Quantity [4.08825, 5.451  ] K>
+        """
         return self._quantity(z, lambda x: self.t_cmb * (1.0 + x), _units().K)
 
     def w(self, z):
-        """Dark energy's equation of state w(z) = w0 + wa z / (1 + z)."""
+        """Dark energy's equation of state at z, as astropy's ``w``.
+
+        Parameters
+        ----------
+        z : array_like or float
+            Redshifts, any shape (lists, float64 or float32 arrays, integers).
+
+        Returns
+        -------
+        numpy.ndarray or float
+            w(z), float64 of z's shape (a float for a scalar z).
+
+        Notes
+        -----
+        .. math:: w(z) = w_0 + w_a \\frac{z}{1 + z}
+
+        Examples
+        --------
+        >>> import fentracosmology as fc
+        >>> c = fc.Cosmology.flat(omega_m=0.3, h=0.7, w0=-0.9, wa=0.2)
+        >>> c.w([0.5, 1.0]).round(4)
+        array([-0.8333, -0.8   ])
+        """
         return self._plain(z, lambda x: self.w0 + self.wa * (x / (1.0 + x)))
 
     def de_density_scale(self, z):
-        """rho_de(z) / rho_de(0)."""
+        """Dark energy's density at z over its density today, as astropy's
+        ``de_density_scale`` (1 for a cosmological constant).
+
+        Parameters
+        ----------
+        z : array_like or float
+            Redshifts, any shape (lists, float64 or float32 arrays, integers).
+
+        Returns
+        -------
+        numpy.ndarray or float
+            rho_de(z) / rho_de(0), float64 of z's shape (a float for a scalar z).
+
+        Notes
+        -----
+        .. math:: \\frac{\\rho_{de}(z)}{\\rho_{de}(0)} = (1 + z)^{3 (1 + w_0 + w_a)}
+            \\exp\\left(-3 w_a \\frac{z}{1 + z}\\right)
+
+        Examples
+        --------
+        >>> import fentracosmology as fc
+        >>> c = fc.Cosmology.flat(omega_m=0.3, h=0.7, w0=-0.9, wa=0.2)
+        >>> c.de_density_scale([0.5, 1.0]).round(4)
+        array([1.1793, 1.3824])
+        """
         return self._plain(z, lambda x: _core.background_function(self._typed,
                                                                   "dark_energy_scale", x))
 
@@ -105,16 +281,70 @@ class Interface:
         return _units().Quantity(_core.critical_density(self.h), u.kg / u.m ** 3).to(u.g / u.cm ** 3)
 
     def critical_density(self, z):
-        """The critical density at z, g / cm^3."""
+        """The critical density at z, 3 H(z)^2 / (8 pi G), as astropy's ``critical_density``.
+
+        Parameters
+        ----------
+        z : array_like or float
+            Redshifts, any shape (lists, float64 or float32 arrays, integers).
+
+        Returns
+        -------
+        astropy.units.Quantity
+            The critical density, of z's shape, in g / cm^3.
+
+        Examples
+        --------
+        >>> import fentracosmology as fc
+        >>> c = fc.Cosmology.flat(omega_m=0.3, h=0.7)
+        >>> c.critical_density([0.5, 1.0])
+        <Quantity [1.57616341e-29, 2.85320092e-29] g / cm3>
+        """
         today = self.critical_density0
         return self._quantity(z, lambda x: today.value * self._efunc(x) ** 2, today.unit)
 
     def scale_factor(self, z):
-        """a = 1 / (1 + z)."""
+        """The scale factor a = 1 / (1 + z), as astropy's ``scale_factor``.
+
+        Parameters
+        ----------
+        z : array_like or float
+            Redshifts, any shape (lists, float64 or float32 arrays, integers).
+
+        Returns
+        -------
+        numpy.ndarray or float
+            a, float64 of z's shape (a float for a scalar z).
+
+        Examples
+        --------
+        >>> import fentracosmology as fc
+        >>> c = fc.Cosmology.flat(omega_m=0.3, h=0.7)
+        >>> c.scale_factor([0.5, 1.0])
+        array([0.66666667, 0.5       ])
+        """
         return self._plain(z, lambda x: 1.0 / (1.0 + x))
 
     def inv_efunc(self, z):
-        """1 / E(z) = H0 / H(z)."""
+        """1 / E(z) = H0 / H(z), as astropy's ``inv_efunc``.
+
+        Parameters
+        ----------
+        z : array_like or float
+            Redshifts, any shape (lists, float64 or float32 arrays, integers).
+
+        Returns
+        -------
+        numpy.ndarray or float
+            1 / E(z), float64 of z's shape (a float for a scalar z).
+
+        Examples
+        --------
+        >>> import fentracosmology as fc
+        >>> c = fc.Cosmology.flat(omega_m=0.3, h=0.7)
+        >>> c.inv_efunc([0.5, 1.0]).round(4)
+        array([0.7642, 0.568 ])
+        """
         return self._plain(z, lambda x: 1.0 / self._efunc(x))
 
     @property
@@ -129,7 +359,26 @@ class Interface:
         return (c / self.H0).to(_units().Mpc)
 
     def lookback_distance(self, z):
-        """c times the lookback time, Mpc."""
+        """The lookback distance: the speed of light times the lookback time, as astropy's
+        ``lookback_distance``.
+
+        Parameters
+        ----------
+        z : array_like or float
+            Redshifts, any shape (lists, float64 or float32 arrays, integers).
+
+        Returns
+        -------
+        astropy.units.Quantity
+            c t_L(z), of z's shape, in Mpc (h applied).
+
+        Examples
+        --------
+        >>> import fentracosmology as fc
+        >>> c = fc.Cosmology.flat(omega_m=0.3, h=0.7)
+        >>> c.lookback_distance([0.5, 1.0]).round(1)
+        <Quantity [1545.5, 2365.5] Mpc>
+        """
         from astropy.constants import c
         u = _units()
         per_gyr = (1.0 * u.Gyr * c).to_value(u.Mpc)
@@ -137,7 +386,29 @@ class Interface:
                                                           False) * per_gyr, u.Mpc)
 
     def absorption_distance(self, z):
-        """X(z) = integral_0^z (1 + z')^2 / E(z') dz', dimensionless."""
+        """The absorption distance X(z), dimensionless, as astropy's ``absorption_distance``.
+
+        Parameters
+        ----------
+        z : array_like or float
+            Redshifts, any shape (lists, float64 or float32 arrays, integers).
+
+        Returns
+        -------
+        numpy.ndarray or float
+            X(z), float64 of z's shape (a float for a scalar z).
+
+        Notes
+        -----
+        .. math:: X(z) = \\int_0^z \\frac{(1 + z')^2}{E(z')} dz'
+
+        Examples
+        --------
+        >>> import fentracosmology as fc
+        >>> c = fc.Cosmology.flat(omega_m=0.3, h=0.7)
+        >>> c.absorption_distance([0.5, 1.0]).round(4)
+        array([0.6858, 1.6904])
+        """
         return self._plain(z, lambda x: _core.background_function(self._typed,
                                                                   "absorption_distance", x))
 
@@ -147,20 +418,84 @@ class Interface:
                                                                  False), u.arcsec / u.kpc)
 
     def arcsec_per_kpc_comoving(self, z):
-        """Angular separation of 1 comoving kpc at z, arcsec / kpc."""
+        """The angle 1 comoving kpc spans at z, as astropy's ``arcsec_per_kpc_comoving``.
+
+        Parameters
+        ----------
+        z : array_like or float
+            Redshifts, any shape (lists, float64 or float32 arrays, integers).
+
+        Returns
+        -------
+        astropy.units.Quantity
+            The angle per comoving kpc, of z's shape, in arcsec / kpc (h applied).
+
+        Examples
+        --------
+        >>> import fentracosmology as fc
+        >>> c = fc.Cosmology.flat(omega_m=0.3, h=0.7)
+        >>> c.arcsec_per_kpc_comoving([0.5, 1.0]).round(4)
+        <Quantity [0.1092, 0.0624] arcsec / kpc>
+        """
         return self._arcsec_per_kpc(z, "kpc_comoving_per_arcmin")
 
     def arcsec_per_kpc_proper(self, z):
-        """Angular separation of 1 proper kpc at z, arcsec / kpc."""
+        """The angle 1 proper kpc spans at z, as astropy's ``arcsec_per_kpc_proper``.
+
+        Parameters
+        ----------
+        z : array_like or float
+            Redshifts, any shape (lists, float64 or float32 arrays, integers).
+
+        Returns
+        -------
+        astropy.units.Quantity
+            The angle per proper kpc, of z's shape, in arcsec / kpc (h applied).
+
+        Examples
+        --------
+        >>> import fentracosmology as fc
+        >>> c = fc.Cosmology.flat(omega_m=0.3, h=0.7)
+        >>> c.arcsec_per_kpc_proper([0.5, 1.0]).round(4)
+        <Quantity [0.1638, 0.1249] arcsec / kpc>
+        """
         return self._arcsec_per_kpc(z, "kpc_proper_per_arcmin")
 
     _ASTROPY_NAMES = {"H0": "h", "Om0": "omega_m", "Ode0": "omega_lambda", "Ob0": "omega_b",
                       "Tcmb0": "t_cmb", "Neff": "n_eff"}
 
     def clone(self, *, name=None, **changes):
-        """This model with some parameters changed, by this class's keywords or astropy's
-        names (H0, Om0, Ode0, Ob0, Tcmb0, Neff, m_nu, w0, wa; Quantities in their units). A
-        changed model keeps the name with " (modified)" unless name is given."""
+        """This model with some parameters changed, as astropy's ``clone``.
+
+        Parameters
+        ----------
+        name : str, optional
+            The new model's name. Default: this model's name with " (modified)" when a
+            parameter changes (None stays None).
+        **changes : float, tuple or astropy.units.Quantity
+            The parameters to change, by this class's keywords (``omega_m``, ``h``, ...) or
+            astropy's names (H0, Om0, Ode0, Ob0, Tcmb0, Neff, m_nu, w0, wa); Quantities in
+            any unit of theirs.
+
+        Returns
+        -------
+        Cosmology
+            A new model of the same form (flat or not); this one is unchanged.
+
+        Raises
+        ------
+        TypeError
+            For a name that is no parameter, or dark energy given to a flat model.
+
+        Examples
+        --------
+        >>> import fentracosmology as fc
+        >>> c = fc.Cosmology.flat(omega_m=0.3, h=0.7, name="mine")
+        >>> c.clone(Om0=0.25)
+        Cosmology.flat(omega_m=0.25, h=0.7, w0=-1.0, wa=0.0, t_cmb=0.0, n_eff=3.046, m_nu=(0.0, 0.0, 0.0), name='mine (modified)')
+        >>> c.clone(H0=67.0).h
+        0.67
+        """
         u = _units() if any(_values.is_quantity(v) for v in changes.values()) else None
         arguments = self._arguments()
         for key, value in changes.items():

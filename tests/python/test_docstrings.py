@@ -14,13 +14,16 @@ import fentracosmology as fc
 
 def public_callables():
     """(name, function, parameters after self/cls) of every public function and method of
-    the names in __all__."""
+    the names in __all__, inherited ones included."""
     found = []
     for name in fc.__all__:
         value = getattr(fc, name)
         if not inspect.isclass(value):
             continue
-        for member, raw in vars(value).items():
+        members = {}  # its own and its bases' (object's aside), the nearest of each name
+        for klass in reversed(inspect.getmro(value)[:-1]):
+            members.update(vars(klass))
+        for member, raw in members.items():
             if member.startswith("_") or not (
                     inspect.isfunction(raw) or isinstance(raw, (classmethod, staticmethod))):
                 continue
@@ -45,6 +48,10 @@ def public_doctests():
         if inspect.isclass(value) or inspect.isfunction(value):
             tests += finder.find(value, f"fentracosmology.{name}", module=False,
                                  globs=dict(vars(fc)))
+        if inspect.isclass(value):  # what it inherits, which the finder does not visit
+            for base in inspect.getmro(value)[1:-1]:
+                tests += finder.find(base, f"fentracosmology.{name}", module=False,
+                                     globs=dict(vars(fc)))
     return [t for t in tests if t.examples]
 
 
@@ -59,11 +66,17 @@ def test_every_example_gives_the_output_shown():
     assert len(tests) > len(CALLABLES) and results.attempted > len(tests)
 
 
+def documented_name(parameter):
+    """A parameter as numpydoc names it: **changes for keywords collected, *args likewise."""
+    stars = {inspect.Parameter.VAR_KEYWORD: "**", inspect.Parameter.VAR_POSITIONAL: "*"}
+    return stars.get(parameter.kind, "") + parameter.name
+
+
 @pytest.mark.parametrize("name, function, parameters", CALLABLES, ids=[c[0] for c in CALLABLES])
 def test_a_method_documents_its_parameters_returns_and_example(name, function, parameters):
     doc = FunctionDoc(function)
     documented = [n.strip() for p in doc["Parameters"] for n in p.name.split(",")]
-    assert documented == [p.name for p in parameters]
+    assert documented == [documented_name(p) for p in parameters]
     for p in doc["Parameters"]:
         assert p.type and p.desc, f"{name}: {p.name} needs a type and a description"
     assert doc["Returns"], f"{name}: no Returns section"
