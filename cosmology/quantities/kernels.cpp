@@ -10,6 +10,7 @@
 #include "cosmology/quantities/chunk_kernels.h"
 #include "cosmology/quantities/interval_distance.h"
 #include "cosmology/quantities/inverse_fits.h"
+#include "cosmology/quantities/inverse_newton.h"
 
 namespace fentra {
 namespace {
@@ -296,12 +297,12 @@ void angular_diameter_between(const model& m, const double* z1, const double* z2
 }
 
 void redshift_at(const model& m, quantity which, const double* values, double* z,
-                 std::size_t n, units length_units) {
+                 std::size_t n, units length_units, evaluation_method method) {
   if (!describe(which).invertible)
     throw std::invalid_argument(std::string("redshift_at: ") + describe(which).name +
                                 " has no inverse (comoving, luminosity, distance_modulus, "
                                 "lookback_time, comoving_volume have)");
-  const inverse_fits& fits = inverse_fits::of(m);
+  const bool newton = series_of_distances(m, method);
   const double length = length_factor(m, length_units);
   double scale = 1.0;  // value units per Hubble unit
   switch (which) {
@@ -322,7 +323,11 @@ void redshift_at(const model& m, quantity which, const double* values, double* z
     } else {
       for (int i = 0; i < precise_chunk; ++i) x[i] = in[i] / scale;
     }
-    fits.redshifts(which == quantity::distance_modulus ? quantity::luminosity : which, x, out);
+    const quantity inverted = which == quantity::distance_modulus ? quantity::luminosity : which;
+    if (newton)
+      redshifts_by_newton(m, inverted, x, out);
+    else
+      inverse_fits::of(m).redshifts(inverted, x, out);
   });
 }
 

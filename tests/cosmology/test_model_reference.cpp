@@ -377,6 +377,89 @@ TEST(ModelReference, GrowthAndRate) {
   }
 }
 
+struct method_case {
+  const char* name;
+  fentra::evaluation_method method;
+};
+const method_case methods[] = {{"fitted", fentra::evaluation_method::fitted},
+                               {"integrated", fentra::evaluation_method::integrated},
+                               {"automatic", fentra::evaluation_method::automatic}};
+
+// The reference's value of an invertible quantity at z, in Mpc and Gyr.
+double reference_value(const model_reference::background& r, const fentra::model& m,
+                       quantity q, double z) {
+  const double length = fentra::hubble_length / m.parameters().h;
+  const double chi = r.comoving(z);
+  const double luminosity = r.transverse(chi) * (1.0 + z) * length;
+  switch (q) {
+    case quantity::comoving: return chi * length;
+    case quantity::luminosity: return luminosity;
+    case quantity::distance_modulus: return 5.0 * std::log10(luminosity * 1e6 / 10.0);
+    case quantity::lookback_time: return r.lookback(z) * fentra::hubble_time_gyr / m.parameters().h;
+    default: return r.volume(z) * length * length * length;
+  }
+}
+
+// The inverses without fits find the reference's redshifts: where the values are
+// well-conditioned (up to z = 100: beyond, a value's own 1e-10 moves z by more than the bound).
+TEST(ModelReference, NewtonInversesFindTheReferenceRedshift) {
+  const quantity invertible[] = {quantity::comoving, quantity::luminosity,
+                                 quantity::distance_modulus, quantity::lookback_time,
+                                 quantity::comoving_volume};
+  std::vector<double> zs;
+  for (int i = 0; i <= 14; ++i) zs.push_back(std::pow(10.0, -4.0 + 6.0 * i / 14.0));
+  for (const model_case& c : models) {
+    if (c.parameters.m_nu[2] != 0.0) continue;  // the nested reference is slow there
+    SCOPED_TRACE(c.name);
+    const fentra::model m = make(c);
+    const model_reference::background r = reference_of(c);
+    for (quantity q : invertible) {
+      SCOPED_TRACE(fentra::describe(q).name);
+      std::vector<double> values, back(zs.size());
+      for (double z : zs) values.push_back(reference_value(r, m, q, z));
+      fentra::redshift_at(m, q, values.data(), back.data(), zs.size(), units::mpc,
+                          fentra::evaluation_method::integrated);
+      for (std::size_t i = 0; i < zs.size(); ++i)
+        EXPECT_LE(std::fabs(back[i] - zs[i]) / (1.0 + zs[i]), 1e-9) << "z = " << zs[i];
+    }
+  }
+}
+
+// Each value's redshift has the same bits alone as among others, at any place of the call;
+// values out of reach give NaN, zero gives zero.
+TEST(ModelReference, NewtonInverseBitsDependOnTheValueAlone) {
+  const fentra::model m = make(models[9]);  // one massive neutrino, flat
+  const quantity invertible[] = {quantity::comoving, quantity::luminosity,
+                                 quantity::distance_modulus, quantity::lookback_time,
+                                 quantity::comoving_volume};
+  for (quantity q : invertible) {
+    SCOPED_TRACE(fentra::describe(q).name);
+    std::vector<double> zs;
+    for (int i = 0; i < 37; ++i) zs.push_back(0.01 + 0.37 * i * i);
+    std::vector<double> values(zs.size()), all(zs.size());
+    fentra::evaluate(m, q, zs.data(), values.data(), zs.size());
+    fentra::redshift_at(m, q, values.data(), all.data(), zs.size(), units::mpc,
+                        fentra::evaluation_method::integrated);
+    std::vector<double> reversed(values.rbegin(), values.rend()), back(zs.size());
+    fentra::redshift_at(m, q, reversed.data(), back.data(), zs.size(), units::mpc,
+                        fentra::evaluation_method::integrated);
+    for (std::size_t i = 0; i < zs.size(); ++i) {
+      double one = 0.0;
+      fentra::redshift_at(m, q, &values[i], &one, 1, units::mpc,
+                          fentra::evaluation_method::integrated);
+      EXPECT_TRUE(fentra_test::same_bits(one, all[i])) << i;
+      EXPECT_TRUE(fentra_test::same_bits(back[zs.size() - 1 - i], all[i])) << i;
+    }
+  }
+  const double outside[] = {-1.0, 1e300, 0.0};
+  double z[3];
+  fentra::redshift_at(m, quantity::comoving, outside, z, 3, units::mpc,
+                      fentra::evaluation_method::integrated);
+  EXPECT_TRUE(std::isnan(z[0]));
+  EXPECT_TRUE(std::isnan(z[1]));
+  EXPECT_EQ(z[2], 0.0);
+}
+
 TEST(ModelReference, InversesReturnTheRedshift) {
   const quantity invertible[] = {quantity::comoving, quantity::luminosity,
                                  quantity::distance_modulus, quantity::lookback_time,
@@ -388,15 +471,18 @@ TEST(ModelReference, InversesReturnTheRedshift) {
     const fentra::model m = make(c);
     for (quantity q : invertible) {
       SCOPED_TRACE(fentra::describe(q).name);
-      for (units u : {units::mpc, units::mpc_over_h}) {
-        std::vector<double> values(zs.size()), back(zs.size());
-        fentra::evaluate(m, q, zs.data(), values.data(), zs.size(), u);
-        fentra::redshift_at(m, q, values.data(), back.data(), zs.size(), u);
-        double worst = 0.0;
-        for (std::size_t i = 0; i < zs.size(); ++i)
-          worst = std::max(worst, std::fabs(back[i] - zs[i]) / (1.0 + zs[i]));
-        EXPECT_LE(worst, 1e-9);
-      }
+      for (units u : {units::mpc, units::mpc_over_h})
+        for (method_case e : methods) {
+          SCOPED_TRACE(e.name);
+          std::vector<double> values(zs.size()), back(zs.size());
+          fentra::evaluate(m, q, zs.data(), values.data(), zs.size(), u,
+                           fentra::growth_normalisation::today, e.method);
+          fentra::redshift_at(m, q, values.data(), back.data(), zs.size(), u, e.method);
+          double worst = 0.0;
+          for (std::size_t i = 0; i < zs.size(); ++i)
+            worst = std::max(worst, std::fabs(back[i] - zs[i]) / (1.0 + zs[i]));
+          EXPECT_LE(worst, 1e-9);
+        }
     }
   }
 }
