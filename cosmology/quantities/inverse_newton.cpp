@@ -75,6 +75,7 @@ double start_of(quantity which, double x) {
 void redshifts_by_newton(const model& md, quantity which, const double* x, double* z) {
   const double widest = 1.0 - 1.0 / std::sqrt(1.0 + largest_inverse_redshift);
   double m[precise_chunk], lo[precise_chunk], hi[precise_chunk];
+  double g_lo[precise_chunk], g_hi[precise_chunk];  // the bracket's residuals
   double f[precise_chunk], slope[precise_chunk];
   int active[precise_chunk];
   // The value at the widest m, above which no redshift in range is found.
@@ -85,6 +86,7 @@ void redshifts_by_newton(const model& md, quantity which, const double* x, doubl
   for (int i = 0; i < precise_chunk; ++i) {
     active[i] = x[i] > 0.0 && x[i] <= largest;
     lo[i] = 0.0, hi[i] = widest;
+    g_lo[i] = -x[i], g_hi[i] = largest - x[i];
     m[i] = active[i] ? std::min(std::max(start_of(which, x[i]), 0.0), widest) : 0.0;
     left += active[i];
   }
@@ -99,13 +101,28 @@ void redshifts_by_newton(const model& md, quantity which, const double* x, doubl
         --left;
         continue;
       }
-      (g > 0.0 ? hi[i] : lo[i]) = m[i];
-      double next = m[i] - g / slope[i];
+      if (g > 0.0)
+        hi[i] = m[i], g_hi[i] = g;
+      else
+        lo[i] = m[i], g_lo[i] = g;
+      // dz / (1 + z) = 2 dm / u: a Newton step below the tolerance is the last one, taken
+      // even where rounding puts it on the bracket's end.
+      const double newton = m[i] - g / slope[i];
+      if (2.0 * std::fabs(newton - m[i]) <= step_tolerance * (1.0 - m[i])) {
+        m[i] = std::min(std::max(newton, lo[i]), hi[i]);
+        active[i] = 0;
+        --left;
+        continue;
+      }
+      // A step that leaves the bracket is replaced by the bracket's secant (the root is then
+      // near one of its ends), or, failing that, its midpoint.
+      double next = newton;
+      if (!(next > lo[i] && next < hi[i]))
+        next = lo[i] - g_lo[i] * (hi[i] - lo[i]) / (g_hi[i] - g_lo[i]);
       if (!(next > lo[i] && next < hi[i])) next = 0.5 * (lo[i] + hi[i]);
-      const double moved = std::fabs(next - m[i]);
       m[i] = next;
-      // dz / (1 + z) = 2 dm / u; a bracket with no double inside it stops too
-      if (2.0 * moved <= step_tolerance * (1.0 - next) || !(next > lo[i] && next < hi[i])) {
+      // a bracket with no double inside it stops too
+      if (!(next > lo[i] && next < hi[i])) {
         active[i] = 0;
         --left;
       }
