@@ -1472,7 +1472,8 @@ class Cosmology(_astropy.Interface):
         _collective.communicator(comm)
         values, h_units = _values.distances(d, plain_unit)
         return self._dimensionless(
-            values, _core.redshift_at(self._typed, "comoving", values.to_compute, h_units))
+            values, _core.redshift_at(self._typed, "comoving", values.to_compute, h_units,
+                                      self._evaluation))
 
     def redshift_at(self, quantity, values, *, units=None, comm=None):
         """The redshift at which a quantity takes each of the values.
@@ -1526,7 +1527,8 @@ class Cosmology(_astropy.Interface):
         _collective.communicator(comm)
         read, h_units = _values.measured(values, lambda: _measures(name), plain_unit, quantity)
         return self._dimensionless(
-            read, _core.redshift_at(self._typed, name, read.to_compute, h_units))
+            read, _core.redshift_at(self._typed, name, read.to_compute, h_units,
+                                    self._evaluation))
 
 
 _QUANTITY = {q["name"]: q for q in QUANTITIES}

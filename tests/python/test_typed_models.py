@@ -270,12 +270,18 @@ INVERSES = [("comoving_distance", lambda c, z: c.comoving_distance(z, units="Mpc
 
 @pytest.mark.parametrize("name", ["three_massive_w0wa_closed", "w0wa_open", "photons_only"])
 @pytest.mark.parametrize("quantity, forward", INVERSES, ids=[q for q, _ in INVERSES])
-def test_redshift_at_inverts(name, quantity, forward):
-    c = make(name)
+@pytest.mark.parametrize("evaluation", ["fitted", "integrated", "auto"])
+def test_redshift_at_inverts(name, quantity, forward, evaluation):
+    c = make(name, evaluation)
     z = np.geomspace(1e-3, 20.0, 200)
     keywords = dict(units="Mpc") if quantity.endswith(("distance", "volume")) else {}
-    back = c.redshift_at(quantity, forward(c, z), **keywords)
+    values = forward(c, z)
+    back = c.redshift_at(quantity, values, **keywords)
     assert np.max(np.abs(back - z) / (1 + z)) <= 1e-9
+    # Each value's redshift has the same bits alone as among the others.
+    for i in (0, 57, 199):
+        alone = c.redshift_at(quantity, values[i:i + 1], **keywords)
+        assert alone.tobytes() == back[i:i + 1].tobytes()
 
 
 # D_A between two redshifts across short intervals: astropy integrates the interval
