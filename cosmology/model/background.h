@@ -118,6 +118,9 @@ class background {
   void distance_integrated(const double* m, double* chi, int n) const;
   void lookback_integrated(const double* m, double* t, int n) const;
   void age_integrated(const double* u, double* t, int n) const;
+  // Their integrands in u: d chi / dm and dt / dm at m = 1 - u (the inverses' Newton slopes).
+  double distance_integrand(double u) const;
+  double lookback_integrand(double u) const;
   // chi at the earliest scale factor (z = infinity, or the bounce).
   double horizon() const { return horizon_; }
   // (1 - u) / chi as a function of chi in [0, horizon()].
@@ -184,9 +187,7 @@ class background {
   // Reports, once per model, a blueshift integral that missed its accuracy.
   std::function<void(double)> near_recollapse(const char* what) const;
   double general_cubic(double a) const;
-  double distance_integrand(double u) const;  // of chi, t and T in u
-  double lookback_integrand(double u) const;
-  double age_integrand(double u) const;
+  double age_integrand(double u) const;  // of T in u
   const chebyshev_panels& lookback_series() const;
   const chebyshev_panels& age_series() const;
   void general_cubic_and_log_slope(double a, double& cubic, double& slope) const;

@@ -12,8 +12,8 @@ namespace {
 
 constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 constexpr double four_pi = 4.0 * 3.14159265358979323846;
-// A value stops once its step moves z by less than this times (1 + z), far inside the
-// inverses' bound of 1e-9 (1 + z): Newton's next step would be below the rounding.
+// A value stops once its Newton step moves z by less than this times (1 + z), far inside
+// the inverses' bound of 1e-9 (1 + z): the step after it would be below the rounding.
 constexpr double step_tolerance = 1e-12;
 // Bisections alone halve the bracket: 64 of them reach a double's resolution in m.
 constexpr int most_steps = 100;
@@ -24,94 +24,122 @@ double redshift_of(double m) {
   return m * (2.0 - m) / (u * u);
 }
 
-// The forward value and its derivative in m at a chunk of redshifts.
-void forward(const model& md, quantity which, const double* z, double* f, double* slope) {
-  const background& b = md.shape();
-  double e[precise_chunk], chi[precise_chunk];
-  chunk::expansion(b, z, e);
-  if (which == quantity::lookback_time)
-    chunk::lookback_integrated(b, z, f);
-  else
-    chunk::line_of_sight_integrated(b, z, chi);
-  double s[precise_chunk];
-  if (which == quantity::luminosity || which == quantity::comoving_volume) {
-    std::copy(chi, chi + precise_chunk, s);
-    chunk::transverse(md.form(), md.omega_k(), s);
-  }
-  if (which == quantity::comoving_volume) chunk::volume(md.form(), md.omega_k(), chi, f);
-  const double omega_k = md.omega_k();
-  for (int i = 0; i < precise_chunk; ++i) {
-    const double zp1 = 1.0 + z[i];
-    const double dm_to_dz = 2.0 * zp1 * std::sqrt(zp1);  // dz/dm = 2 / u^3
-    double dz = 0.0;
-    switch (which) {
-      case quantity::comoving: f[i] = chi[i]; dz = 1.0 / e[i]; break;
-      case quantity::lookback_time: dz = 1.0 / (zp1 * e[i]); break;
-      case quantity::luminosity: {
-        // d S_k / d chi = sqrt(1 + Omega_k S_k^2), up to the closed models' half-way point
-        const double cosine = std::sqrt(std::max(0.0, 1.0 + omega_k * s[i] * s[i]));
-        f[i] = s[i] * zp1;
-        dz = s[i] + zp1 * cosine / e[i];
-        break;
-      }
-      default: dz = four_pi * s[i] * s[i] / e[i]; break;  // comoving_volume
-    }
-    slope[i] = dz * dm_to_dz;
-  }
-}
-
-// A matter-only model's m at the value: the start, from the value alone.
-double start_of(quantity which, double x) {
-  switch (which) {
-    case quantity::comoving: return 0.5 * x;  // chi = 2 m
-    case quantity::lookback_time: return 1.0 - std::cbrt(std::max(0.0, 1.0 - 1.5 * x));
-    case quantity::luminosity: return x > 0.0 ? 1.0 - (std::sqrt(1.0 + 2.0 * x) - 1.0) / x : 0.0;
-    default: return 0.5 * std::cbrt(3.0 * x / four_pi);  // comoving_volume
-  }
-}
+// The volume's table runs in cbrt(V), which grows linearly from z = 0 as the others do.
+bool cube_root_table(quantity which) { return which == quantity::comoving_volume; }
 
 }  // namespace
 
-void redshifts_by_newton(const model& md, quantity which, const double* x, double* z) {
-  const double widest = 1.0 - 1.0 / std::sqrt(1.0 + largest_inverse_redshift);
+newton_inverse::newton_inverse(const model& m, quantity which) : model_(m), which_(which) {
+  const background& b = m.shape();
+  widest_ = std::min(1.0 - 1.0 / std::sqrt(1.0 + largest_inverse_redshift),
+                     1.0 - std::sqrt(b.earliest_scale_factor()));
+  for (int j = 0; j <= intervals; ++j) m_[j] = widest_ * j / intervals;
+  values(m_, value_, slope_, intervals + 1);
+  std::copy(value_, value_ + intervals + 1, x_);
+  if (cube_root_table(which)) {
+    // d cbrt(V) / dm = slope / (3 cbrt(V)^2); at m = 0, where V = 4 pi chi^3 / 3,
+    // cbrt(4 pi / 3) d chi / dm.
+    for (int j = 0; j <= intervals; ++j) {
+      const double y = std::cbrt(value_[j]);
+      slope_[j] = j == 0 ? std::cbrt(four_pi / 3.0) * b.distance_integrand(1.0)
+                         : slope_[j] / (3.0 * y * y);
+      x_[j] = y;
+    }
+  }
+}
+
+void newton_inverse::values(const double* m, double* f, double* slope, int n) const {
+  const background& b = model_.shape();
+  if (which_ == quantity::lookback_time) {
+    b.lookback_integrated(m, f, n);
+    for (int i = 0; i < n; ++i) slope[i] = b.lookback_integrand(1.0 - m[i]);
+    return;
+  }
+  double chi[precise_chunk];
+  b.distance_integrated(m, chi, n);
+  const transverse_form form = model_.form();
+  const double omega_k = model_.omega_k();
+  for (int i = 0; i < n; ++i) {
+    const double u = 1.0 - m[i];
+    const double dchi = b.distance_integrand(u);
+    if (which_ == quantity::comoving) {
+      f[i] = chi[i];
+      slope[i] = dchi;
+      continue;
+    }
+    const double s = chunk::transverse_of(form, omega_k, chi[i]);
+    if (which_ == quantity::luminosity) {
+      // S_k(chi) / u^2; d S_k / d chi = sqrt(1 + Omega_k S_k^2), up to the closed models'
+      // half-way point.
+      const double cosine = std::sqrt(std::max(0.0, 1.0 + omega_k * s * s));
+      f[i] = s / (u * u);
+      slope[i] = (cosine * dchi + 2.0 * s / u) / (u * u);
+    } else {  // comoving_volume: dV / d chi = 4 pi S_k^2
+      f[i] = chunk::volume_of(form, omega_k, chi[i]);
+      slope[i] = four_pi * s * s * dchi;
+    }
+  }
+}
+
+int newton_inverse::interval_of(double x) const {
+  const int j = static_cast<int>(std::upper_bound(x_, x_ + intervals + 1, x) - x_) - 1;
+  return std::min(std::max(j, 0), intervals - 1);
+}
+
+// The cubic Hermite interpolant of m in the table's variable on interval j, kept inside it.
+double newton_inverse::start_of(int j, double x) const {
+  const double h = x_[j + 1] - x_[j];
+  const double t = (x - x_[j]) / h;
+  const double d0 = h / slope_[j], d1 = h / slope_[j + 1];  // dm / dt at the ends
+  double m = m_[j] + t * (m_[j + 1] - m_[j]);
+  if (std::isfinite(d0) && std::isfinite(d1)) {
+    const double r = 1.0 - t;
+    m = (1.0 + 2.0 * t) * r * r * m_[j] + t * r * r * d0 + t * t * (3.0 - 2.0 * t) * m_[j + 1] -
+        t * t * r * d1;
+  }
+  return std::min(std::max(m, m_[j]), m_[j + 1]);
+}
+
+void newton_inverse::redshifts(const double* x, double* z) const {
+  const bool cube_root = cube_root_table(which_);
   double m[precise_chunk], lo[precise_chunk], hi[precise_chunk];
   double g_lo[precise_chunk], g_hi[precise_chunk];  // the bracket's residuals
-  double f[precise_chunk], slope[precise_chunk];
   int active[precise_chunk];
-  // The value at the widest m, above which no redshift in range is found.
-  std::fill(z, z + precise_chunk, redshift_of(widest));
-  forward(md, which, z, f, slope);
-  const double largest = f[0];
-  int left = 0;
+  int left = 0, beyond = 0;
+  const double largest = value_[intervals];
   for (int i = 0; i < precise_chunk; ++i) {
-    active[i] = x[i] > 0.0 && x[i] <= largest;
-    lo[i] = 0.0, hi[i] = widest;
-    g_lo[i] = -x[i], g_hi[i] = largest - x[i];
-    m[i] = active[i] ? std::min(std::max(start_of(which, x[i]), 0.0), widest) : 0.0;
-    left += active[i];
+    z[i] = x[i] == 0.0 ? 0.0 : nan_value;
+    if (x[i] > largest) ++beyond;
+    if (!(x[i] > 0.0 && x[i] <= largest)) continue;
+    const double y = cube_root ? std::cbrt(x[i]) : x[i];
+    const int j = interval_of(y);
+    lo[i] = m_[j], hi[i] = m_[j + 1];
+    g_lo[i] = value_[j] - x[i], g_hi[i] = value_[j + 1] - x[i];
+    m[i] = start_of(j, y);
+    active[left++] = i;
   }
+  // The active values side by side: each step evaluates the series at theirs alone.
+  double at[precise_chunk], f[precise_chunk], slope[precise_chunk];
+  const int found = left;
+  int order[precise_chunk];
+  std::copy(active, active + left, order);
   for (int step = 0; step < most_steps && left > 0; ++step) {
-    for (int i = 0; i < precise_chunk; ++i) z[i] = redshift_of(m[i]);
-    forward(md, which, z, f, slope);
-    for (int i = 0; i < precise_chunk; ++i) {
-      if (!active[i]) continue;
-      const double g = f[i] - x[i];
-      if (g == 0.0) {  // m is the root itself
-        active[i] = 0;
-        --left;
-        continue;
-      }
+    for (int k = 0; k < left; ++k) at[k] = m[active[k]];
+    values(at, f, slope, left);
+    int kept = 0;
+    for (int k = 0; k < left; ++k) {
+      const int i = active[k];
+      const double g = f[k] - x[i];
+      if (g == 0.0) continue;  // m is the root itself
       if (g > 0.0)
         hi[i] = m[i], g_hi[i] = g;
       else
         lo[i] = m[i], g_lo[i] = g;
       // dz / (1 + z) = 2 dm / u: a Newton step below the tolerance is the last one, taken
       // even where rounding puts it on the bracket's end.
-      const double newton = m[i] - g / slope[i];
+      const double newton = m[i] - g / slope[k];
       if (2.0 * std::fabs(newton - m[i]) <= step_tolerance * (1.0 - m[i])) {
         m[i] = std::min(std::max(newton, lo[i]), hi[i]);
-        active[i] = 0;
-        --left;
         continue;
       }
       // A step that leaves the bracket is replaced by the bracket's secant (the root is then
@@ -122,14 +150,18 @@ void redshifts_by_newton(const model& md, quantity which, const double* x, doubl
       if (!(next > lo[i] && next < hi[i])) next = 0.5 * (lo[i] + hi[i]);
       m[i] = next;
       // a bracket with no double inside it stops too
-      if (!(next > lo[i] && next < hi[i])) {
-        active[i] = 0;
-        --left;
-      }
+      if (next > lo[i] && next < hi[i]) active[kept++] = i;
     }
+    left = kept;
   }
+  for (int k = 0; k < found; ++k) z[order[k]] = redshift_of(m[order[k]]);
+  if (beyond == 0) return;
+  // Beyond the search: the fitted inverse, asked for those values alone.
+  double far[precise_chunk], far_z[precise_chunk];
+  for (int i = 0; i < precise_chunk; ++i) far[i] = x[i] > largest ? x[i] : 0.0;
+  inverse_fits::of(model_).redshifts(which_, far, far_z);
   for (int i = 0; i < precise_chunk; ++i)
-    z[i] = x[i] == 0.0 ? 0.0 : (x[i] > 0.0 && x[i] <= largest ? redshift_of(m[i]) : nan_value);
+    if (x[i] > largest) z[i] = far_z[i];
 }
 
 }  // namespace fentra

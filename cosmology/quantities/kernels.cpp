@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "cosmology/model/constants.h"
@@ -37,6 +38,9 @@ bool series_of_distances(const model& m, evaluation_method method) {
          (method == evaluation_method::automatic && m.omega_gamma() > 0.0);
 }
 bool solve_of_growth(evaluation_method method) { return method != evaluation_method::fitted; }
+// Whether redshift_at searches the series (inverse_newton.h) rather than making the inverse
+// fits: in every class, the search costs a new model far less than the fits.
+bool newton_search(evaluation_method method) { return method != evaluation_method::fitted; }
 
 // The line-of-sight distance chi and S_k(chi) of one chunk, in Hubble lengths, each
 // computed on first use, so that every quantity of the chunk formed from them shares them.
@@ -302,7 +306,10 @@ void redshift_at(const model& m, quantity which, const double* values, double* z
     throw std::invalid_argument(std::string("redshift_at: ") + describe(which).name +
                                 " has no inverse (comoving, luminosity, distance_modulus, "
                                 "lookback_time, comoving_volume have)");
-  const bool newton = series_of_distances(m, method);
+  const quantity inverted = which == quantity::distance_modulus ? quantity::luminosity : which;
+  // The search is made (its table) only where it serves.
+  std::unique_ptr<newton_inverse> search;
+  if (newton_search(method)) search.reset(new newton_inverse(m, inverted));
   const double length = length_factor(m, length_units);
   double scale = 1.0;  // value units per Hubble unit
   switch (which) {
@@ -323,9 +330,8 @@ void redshift_at(const model& m, quantity which, const double* values, double* z
     } else {
       for (int i = 0; i < precise_chunk; ++i) x[i] = in[i] / scale;
     }
-    const quantity inverted = which == quantity::distance_modulus ? quantity::luminosity : which;
-    if (newton)
-      redshifts_by_newton(m, inverted, x, out);
+    if (search)
+      search->redshifts(x, out);
     else
       inverse_fits::of(m).redshifts(inverted, x, out);
   });

@@ -174,8 +174,12 @@ TEST(ModelAccuracy, AngularDiameterAcrossShortIntervals) {
 }
 
 // Every luminosity distance and distance modulus the forward call gives, to z = 1e12,
-// has its redshift back; values no redshift gives have NaN.
+// has its redshift back by every method (the Newton search's up to its range, the fits'
+// beyond); values no redshift gives have NaN.
 TEST(ModelAccuracy, LuminosityInversesReachTheEarliestTimes) {
+  const fentra::evaluation_method methods[] = {fentra::evaluation_method::fitted,
+                                               fentra::evaluation_method::integrated,
+                                               fentra::evaluation_method::automatic};
   const model_case models[] = {
       {"no radiation", with(0.3, 0.7, 0.7, 0.0, 3.046), true},
       {"planck-like", with(0.31, 0.69, 0.68, t_cmb, 3.046, -1.0, 0.0, {{0.0, 0.0, 0.06}}), true},
@@ -186,18 +190,22 @@ TEST(ModelAccuracy, LuminosityInversesReachTheEarliestTimes) {
   for (const model_case& c : models) {
     SCOPED_TRACE(c.name);
     const fentra::model m = make(c);
-    for (quantity q : {quantity::luminosity, quantity::distance_modulus}) {
-      SCOPED_TRACE(fentra::describe(q).name);
-      std::vector<double> values(zs.size()), back(zs.size());
-      fentra::evaluate(m, q, zs.data(), values.data(), zs.size());
-      fentra::redshift_at(m, q, values.data(), back.data(), zs.size());
-      for (std::size_t i = 0; i < zs.size(); ++i)
-        EXPECT_LE(std::fabs(back[i] - zs[i]) / (1.0 + zs[i]), 1e-9) << "z = " << zs[i];
-    }
-    const double unreached[] = {-1.0, std::numeric_limits<double>::infinity()};
-    double z[2];
-    fentra::redshift_at(m, quantity::luminosity, unreached, z, 2);
-    EXPECT_TRUE(std::isnan(z[0]) && std::isnan(z[1]));
+    for (fentra::evaluation_method method : methods)
+      for (quantity q : {quantity::luminosity, quantity::distance_modulus}) {
+        SCOPED_TRACE(fentra::describe(q).name);
+        SCOPED_TRACE(static_cast<int>(method));
+        std::vector<double> values(zs.size()), back(zs.size());
+        fentra::evaluate(m, q, zs.data(), values.data(), zs.size(), units::mpc,
+                         fentra::growth_normalisation::today, method);
+        fentra::redshift_at(m, q, values.data(), back.data(), zs.size(), units::mpc, method);
+        for (std::size_t i = 0; i < zs.size(); ++i)
+          EXPECT_LE(std::fabs(back[i] - zs[i]) / (1.0 + zs[i]), 1e-9) << "z = " << zs[i];
+        if (q != quantity::luminosity) continue;  // every modulus is some distance's
+        const double unreached[] = {-1.0, std::numeric_limits<double>::infinity()};
+        double z[2];
+        fentra::redshift_at(m, q, unreached, z, 2, units::mpc, method);
+        EXPECT_TRUE(std::isnan(z[0]) && std::isnan(z[1]));
+      }
   }
 }
 
