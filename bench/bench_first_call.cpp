@@ -2,9 +2,9 @@
 // parameter set and the distance modulus at n redshifts (n = 10, 100, 1701, 10^4), a new
 // set and growth and growth rate at 20 redshifts, and a new set and each inverse at 1701
 // values against the forward call at the same redshifts; then the distance modulus and the
-// growth by the integrated method (no fits), and a new set and each inverse at 1701 values by
-// that method (Newton steps on the series, no inverse fit) with its ratio to a new set and
-// the forward call by the same method. Each timing makes a fresh
+// growth by the integrated method (no fits) and by the automatic one, and a new set and each
+// inverse at 1701 values by that method (Newton steps on the series, no inverse fit) with its
+// ratio to a new set and the forward call by the same method. Each timing makes a fresh
 // parameter set (h and Omega_m moved in their last digits), so no fit made before serves it.
 #include <algorithm>
 #include <chrono>
@@ -119,9 +119,12 @@ int main(int argc, char** argv) {
                 }));
   };
   for (const model_class& c : classes()) {
-   for (evaluation_method method : {evaluation_method::fitted, evaluation_method::integrated}) {
-    const bool integrated = method == evaluation_method::integrated;
-    std::printf("%-24s", integrated ? "  integrated" : c.name);
+   for (evaluation_method method : {evaluation_method::fitted, evaluation_method::integrated,
+                                    evaluation_method::automatic}) {
+    const bool integrated = method != evaluation_method::fitted;
+    std::printf("%-24s", method == evaluation_method::fitted       ? c.name
+                         : method == evaluation_method::integrated ? "  integrated"
+                                                                   : "  automatic");
     if (integrated) {  // the distance modulus and the growth
       std::printf(" %9s", "");
       for (std::size_t n : sizes) {

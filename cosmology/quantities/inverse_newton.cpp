@@ -17,6 +17,11 @@ constexpr double four_pi = 4.0 * 3.14159265358979323846;
 constexpr double step_tolerance = 1e-12;
 // Bisections alone halve the bracket: 64 of them reach a double's resolution in m.
 constexpr int most_steps = 100;
+// The margin on the table's bound of Newton's error, and the largest step the bound is
+// trusted for (relative to u): a step that small from the table's start ends the search with
+// no further evaluation, its error a quadratic in the step.
+constexpr double curvature_margin = 8.0;
+constexpr double bounded_step = 1e-4;
 
 // z at m = 1 - u: m (2 - m) / u^2, exact to its rounding down to z = 0.
 double redshift_of(double m) {
@@ -36,6 +41,14 @@ newton_inverse::newton_inverse(const model& m, quantity which) : model_(m), whic
   for (int j = 0; j <= intervals; ++j) m_[j] = widest_ * j / intervals;
   values(m_, value_, slope_, intervals + 1);
   std::copy(value_, value_ + intervals + 1, x_);
+  // Newton's error after a step of size d from m is f''/(2 f') d^2: bounded on each interval
+  // by the slopes' change across it, with a margin for f'' varying inside it.
+  for (int j = 0; j < intervals; ++j) {
+    const double bending = std::fabs(slope_[j + 1] - slope_[j]) / (m_[j + 1] - m_[j]);
+    const double least = std::min(slope_[j], slope_[j + 1]);
+    curvature_[j] = least > 0.0 ? curvature_margin * bending / (2.0 * least)
+                                : std::numeric_limits<double>::infinity();
+  }
   if (cube_root_table(which)) {
     // d cbrt(V) / dm = slope / (3 cbrt(V)^2); at m = 0, where V = 4 pi chi^3 / 3,
     // cbrt(4 pi / 3) d chi / dm.
@@ -104,7 +117,7 @@ void newton_inverse::redshifts(const double* x, double* z) const {
   const bool cube_root = cube_root_table(which_);
   double m[precise_chunk], lo[precise_chunk], hi[precise_chunk];
   double g_lo[precise_chunk], g_hi[precise_chunk];  // the bracket's residuals
-  int active[precise_chunk];
+  int active[precise_chunk], interval[precise_chunk];
   int left = 0, beyond = 0;
   const double largest = value_[intervals];
   for (int i = 0; i < precise_chunk; ++i) {
@@ -116,6 +129,7 @@ void newton_inverse::redshifts(const double* x, double* z) const {
     lo[i] = m_[j], hi[i] = m_[j + 1];
     g_lo[i] = value_[j] - x[i], g_hi[i] = value_[j + 1] - x[i];
     m[i] = start_of(j, y);
+    interval[i] = j;
     active[left++] = i;
   }
   // The active values side by side: each step evaluates the series at theirs alone.
@@ -135,10 +149,14 @@ void newton_inverse::redshifts(const double* x, double* z) const {
         hi[i] = m[i], g_hi[i] = g;
       else
         lo[i] = m[i], g_lo[i] = g;
-      // dz / (1 + z) = 2 dm / u: a Newton step below the tolerance is the last one, taken
-      // even where rounding puts it on the bracket's end.
+      // dz / (1 + z) = 2 dm / u: a Newton step below the tolerance, or whose error after it
+      // is, is the last one, taken even where rounding puts it on the bracket's end.
       const double newton = m[i] - g / slope[k];
-      if (2.0 * std::fabs(newton - m[i]) <= step_tolerance * (1.0 - m[i])) {
+      const double moved = std::fabs(newton - m[i]), u = 1.0 - m[i];
+      const double left_after = moved <= bounded_step * u
+                                    ? curvature_[interval[i]] * moved * moved
+                                    : moved;  // Newton's error after the step, at most
+      if (2.0 * std::min(moved, left_after) <= step_tolerance * u) {
         m[i] = std::min(std::max(newton, lo[i]), hi[i]);
         continue;
       }

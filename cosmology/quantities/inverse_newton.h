@@ -27,7 +27,7 @@ class newton_inverse {
   void redshifts(const double* x, double* z) const;
 
  private:
-  static constexpr int intervals = 64;  // of the table
+  static constexpr int intervals = 128;  // of the table
 
   // The quantity and its slope in m at n values of m in [0, widest_].
   void values(const double* m, double* f, double* slope, int n) const;
@@ -40,6 +40,7 @@ class newton_inverse {
   // The nodes' m, the quantity there, the table's variable (the quantity, or cbrt(V)) and
   // the slope of the variable in m.
   double m_[intervals + 1], value_[intervals + 1], x_[intervals + 1], slope_[intervals + 1];
+  double curvature_[intervals];  // |f''| / (2 f') on each interval, bounded from above
 };
 
 }  // namespace fentra
