@@ -189,7 +189,9 @@ class Cosmology(_astropy.Interface):
         radiation, the series with it, and the growth's own solve. All hold the same error
         bounds; they differ in the last digits. Each gives a redshift the same bits
         whatever else a call holds, on any rank. The other quantities are the same either
-        way.
+        way, but the inverses (``redshift_at``, ``redshift_at_distance``): fits with
+        ``"fitted"``, else Newton steps on the series for every class (no fit up to
+        z = 1e5).
 
     Raises
     ------
