@@ -22,6 +22,9 @@ constexpr int most_steps = 100;
 // no further evaluation, its error a quadratic in the step.
 constexpr double curvature_margin = 8.0;
 constexpr double bounded_step = 1e-4;
+// Below this redshift one rounding of a lookback time moves z by far less than the bound
+// (E(z) < 1e5 there, against the 4e6 it takes), so only redshifts above it are checked.
+constexpr double lookback_rounding_checked_above = 1e3;
 
 // z at m = 1 - u: m (2 - m) / u^2, exact to its rounding down to z = 0.
 double redshift_of(double m) {
@@ -92,6 +95,23 @@ void newton_inverse::values(const double* m, double* f, double* slope, int n) co
       slope[i] = four_pi * s * s * dchi;
     }
   }
+}
+
+// The fits' report of where one rounding of the time misses the bound, for the values the
+// search found (the fits report their own).
+void newton_inverse::report_rounding(const double* x, const double* z, int found,
+                                     const int* order) const {
+  double checked[precise_chunk] = {}, at[precise_chunk] = {}, e[precise_chunk];
+  int early = 0;
+  for (int k = 0; k < found; ++k) {
+    const int i = order[k];
+    if (!(z[i] > lookback_rounding_checked_above)) continue;
+    checked[i] = x[i], at[i] = z[i];
+    ++early;
+  }
+  if (early == 0) return;
+  chunk::expansion(model_.shape(), at, e);
+  inverse_fits::of(model_).report_lookback_rounding(checked, at, e, 0.0);
 }
 
 int newton_inverse::interval_of(double x) const {
@@ -173,6 +193,7 @@ void newton_inverse::redshifts(const double* x, double* z) const {
     left = kept;
   }
   for (int k = 0; k < found; ++k) z[order[k]] = redshift_of(m[order[k]]);
+  if (which_ == quantity::lookback_time) report_rounding(x, z, found, order);
   if (beyond == 0) return;
   // Beyond the search: the fitted inverse, asked for those values alone.
   double far[precise_chunk], far_z[precise_chunk];

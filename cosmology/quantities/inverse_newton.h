@@ -32,6 +32,7 @@ class newton_inverse {
   // The quantity and its slope in m at n values of m in [0, widest_].
   void values(const double* m, double* f, double* slope, int n) const;
   int interval_of(double x) const;  // j with x_[j] <= x < x_[j + 1]
+  void report_rounding(const double* x, const double* z, int found, const int* order) const;
   double start_of(int j, double x) const;
 
   const model& model_;
