@@ -2,7 +2,9 @@
 // parameter set and the distance modulus at n redshifts (n = 10, 100, 1701, 10^4), a new
 // set and growth and growth rate at 20 redshifts, and a new set and each inverse at 1701
 // values against the forward call at the same redshifts; then the distance modulus and the
-// growth by the integrated method (no fits). Each timing makes a fresh
+// growth by the integrated method (no fits) and by the automatic one, and a new set and each
+// inverse at 1701 values by that method (Newton steps on the series, no inverse fit) with its
+// ratio to a new set and the forward call by the same method. Each timing makes a fresh
 // parameter set (h and Omega_m moved in their last digits), so no fit made before serves it.
 #include <algorithm>
 #include <chrono>
@@ -117,9 +119,12 @@ int main(int argc, char** argv) {
                 }));
   };
   for (const model_class& c : classes()) {
-   for (evaluation_method method : {evaluation_method::fitted, evaluation_method::integrated}) {
-    const bool integrated = method == evaluation_method::integrated;
-    std::printf("%-24s", integrated ? "  integrated" : c.name);
+   for (evaluation_method method : {evaluation_method::fitted, evaluation_method::integrated,
+                                    evaluation_method::automatic}) {
+    const bool integrated = method != evaluation_method::fitted;
+    std::printf("%-24s", method == evaluation_method::fitted       ? c.name
+                         : method == evaluation_method::integrated ? "  integrated"
+                                                                   : "  automatic");
     if (integrated) {  // the distance modulus and the growth
       std::printf(" %9s", "");
       for (std::size_t n : sizes) {
@@ -132,7 +137,26 @@ int main(int argc, char** argv) {
                     }));
       }
       growth_column(c, method);
+      // A new model and each inverse at 1701 values with no fit, and its ratio to a new
+      // model and the forward call at the same redshifts, by the same method.
+      for (quantity q : inverses) {
+        const std::vector<double> z = sample_redshifts(1701);
+        std::vector<double> values(1701), back(1701);
+        evaluate(fresh(c), q, z.data(), values.data(), 1701, units::mpc,
+                 growth_normalisation::today, method);
+        const double forward = median_us(runs, [&] {
+          const model m = fresh(c);
+          evaluate(m, q, z.data(), back.data(), 1701, units::mpc, growth_normalisation::today,
+                   method);
+        });
+        const double inverse = median_us(runs, [&] {
+          const model m = fresh(c);
+          redshift_at(m, q, values.data(), back.data(), 1701, units::mpc, method);
+        });
+        std::printf("  %7.1f %4.1fx", inverse, inverse / forward);
+      }
       std::printf("\n");
+      std::fflush(stdout);
       continue;
     }
     std::printf(" %9.1f", median_us(runs, [&] { fresh(c); }));

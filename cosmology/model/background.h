@@ -120,6 +120,9 @@ class background {
   void distance_integrated(const double* m, double* chi, int n) const;
   void lookback_integrated(const double* m, double* t, int n) const;
   void age_integrated(const double* u, double* t, int n) const;
+  // Their integrands in u: d chi / dm and dt / dm at m = 1 - u (the inverses' Newton slopes).
+  double distance_integrand(double u) const;
+  double lookback_integrand(double u) const;
   // chi at the earliest scale factor (z = infinity, or the bounce).
   double horizon() const { return horizon_; }
   // (1 - u) / chi as a function of chi in [0, horizon()].
@@ -186,10 +189,8 @@ class background {
   // Reports, once per model, a blueshift integral that missed its accuracy.
   std::function<void(double)> near_recollapse(const char* what) const;
   double general_cubic(double a) const;
-  double distance_integrand(double u) const;  // of chi, t and T in u
-  double lookback_integrand(double u) const;
-  double age_integrand(double u) const;
-  // The same at n points at once, the same bits (the samples of the series' panels).
+  double age_integrand(double u) const;  // of T in u
+  // The integrands at n points at once, the same bits (the samples of the series' panels).
   void distance_integrand_each(const double* u, double* out, int n) const;
   void lookback_integrand_each(const double* u, double* out, int n) const;
   void age_integrand_each(const double* u, double* out, int n) const;

@@ -131,12 +131,12 @@ void angular_diameter_between_batch(const model* models, std::size_t count, cons
 
 void redshift_at_batch(const model* models, std::size_t count, quantity which,
                        const double* values, double* z, std::size_t n, unsigned threads,
-                       units length_units) {
+                       units length_units, evaluation_method method) {
   if (!describe(which).invertible)
     throw std::invalid_argument(std::string("redshift_at: ") + describe(which).name +
                                 " has no inverse");
   for_each_index(count, threads, [&](std::size_t k) {
-    redshift_at(models[k], which, values, z + k * n, n, length_units);
+    redshift_at(models[k], which, values, z + k * n, n, length_units, method);
   });
 }
 

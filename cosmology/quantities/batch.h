@@ -70,7 +70,8 @@ void angular_diameter_between_batch(const model* models, std::size_t count, cons
 // no inverse.
 void redshift_at_batch(const model* models, std::size_t count, quantity which,
                        const double* values, double* z, std::size_t n, unsigned threads,
-                       units length_units = units::mpc);
+                       units length_units = units::mpc,
+                       evaluation_method method = evaluation_method::fitted);
 
 }  // namespace fentra
 

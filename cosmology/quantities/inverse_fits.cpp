@@ -238,12 +238,18 @@ void inverse_fits::refine_lookback(const double* x, double* z, double split) con
       if (x[i] > split && next >= 0.0) z[i] = next;  // NaN stays NaN
     }
   }
+  report_lookback_rounding(x, z, e, split);
+}
+
+void inverse_fits::report_lookback_rounding(const double* x, const double* z, const double* e,
+                                            double lowest) const {
+  const background& b = *background_;
   // One rounding of t moves z by eps t E(z) (1 + z): where that exceeds the bound, no
   // inverse can hold it, and it is said once per model.
   double worst = 0.0, at = 0.0;
   for (int i = 0; i < precise_chunk; ++i) {
     const double reached = std::numeric_limits<double>::epsilon() * x[i] * e[i];
-    if (x[i] > split && reached > worst) worst = reached, at = z[i];
+    if (x[i] > lowest && reached > worst) worst = reached, at = z[i];
   }
   if (worst > inverse_accuracy && !warned_lookback_.exchange(true)) {
     std::ostringstream line;

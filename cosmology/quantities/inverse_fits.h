@@ -35,6 +35,12 @@ class inverse_fits {
   // comoving_volume) in Hubble units.
   void redshifts(quantity which, const double* x, double* z) const;
 
+  // Says once per model (for both inverses) where one rounding of a lookback time moves
+  // its redshift by more than the inverses' bound: x the chunk's times in Hubble times, z
+  // their redshifts, e = E(z); values with x <= lowest are not looked at.
+  void report_lookback_rounding(const double* x, const double* z, const double* e,
+                                double lowest) const;
+
  private:
   struct pair {
     std::once_flag once;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "cosmology/model/constants.h"
@@ -10,6 +11,7 @@
 #include "cosmology/quantities/chunk_kernels.h"
 #include "cosmology/quantities/interval_distance.h"
 #include "cosmology/quantities/inverse_fits.h"
+#include "cosmology/quantities/inverse_newton.h"
 
 namespace fentra {
 namespace {
@@ -36,6 +38,9 @@ bool series_of_distances(const model& m, evaluation_method method) {
          (method == evaluation_method::automatic && m.omega_gamma() > 0.0);
 }
 bool solve_of_growth(evaluation_method method) { return method != evaluation_method::fitted; }
+// Whether redshift_at searches the series (inverse_newton.h) rather than making the inverse
+// fits: in every class, the search costs a new model far less than the fits.
+bool newton_search(evaluation_method method) { return method != evaluation_method::fitted; }
 
 // The line-of-sight distance chi and S_k(chi) of one chunk, in Hubble lengths, each
 // computed on first use, so that every quantity of the chunk formed from them shares them.
@@ -301,12 +306,15 @@ void angular_diameter_between(const model& m, const double* z1, const double* z2
 }
 
 void redshift_at(const model& m, quantity which, const double* values, double* z,
-                 std::size_t n, units length_units) {
+                 std::size_t n, units length_units, evaluation_method method) {
   if (!describe(which).invertible)
     throw std::invalid_argument(std::string("redshift_at: ") + describe(which).name +
                                 " has no inverse (comoving, luminosity, distance_modulus, "
                                 "lookback_time, comoving_volume have)");
-  const inverse_fits& fits = inverse_fits::of(m);
+  const quantity inverted = which == quantity::distance_modulus ? quantity::luminosity : which;
+  // The search is made (its table) only where it serves.
+  std::unique_ptr<newton_inverse> search;
+  if (newton_search(method)) search.reset(new newton_inverse(m, inverted));
   const double length = length_factor(m, length_units);
   double scale = 1.0;  // value units per Hubble unit
   switch (which) {
@@ -327,7 +335,10 @@ void redshift_at(const model& m, quantity which, const double* values, double* z
     } else {
       for (int i = 0; i < precise_chunk; ++i) x[i] = in[i] / scale;
     }
-    fits.redshifts(which == quantity::distance_modulus ? quantity::luminosity : which, x, out);
+    if (search)
+      search->redshifts(x, out);
+    else
+      inverse_fits::of(m).redshifts(inverted, x, out);
   });
 }
 

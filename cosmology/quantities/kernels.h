@@ -60,11 +60,16 @@ void angular_diameter_between(const model& m, const double* z1, const double* z2
                               std::size_t n, units length_units = units::mpc);
 
 // The redshift at each value of an invertible quantity (describe(which).invertible:
-// comoving, luminosity, distance_modulus, lookback_time, comoving_volume), from fits made
-// on first use; NaN for values the model does not reach. Throws std::invalid_argument for
-// another quantity.
+// comoving, luminosity, distance_modulus, lookback_time, comoving_volume); NaN for values
+// the model does not reach. fitted: from fits made on first use (catalogues); integrated
+// and automatic (in every class: the search costs a new model far less than the fits): no
+// fit, Newton steps per value on the series (inverse_newton.h), up to
+// largest_inverse_redshift, and the fits beyond. The two differ in the last digits; each
+// value's redshift depends on the value alone. Throws std::invalid_argument for another
+// quantity.
 void redshift_at(const model& m, quantity which, const double* values, double* z,
-                 std::size_t n, units length_units = units::mpc);
+                 std::size_t n, units length_units = units::mpc,
+                 evaluation_method method = evaluation_method::fitted);
 
 }  // namespace fentra
 

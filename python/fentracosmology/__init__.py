@@ -189,7 +189,9 @@ class Cosmology(_astropy.Interface):
         radiation, the series with it, and the growth's own solve. All hold the same error
         bounds; they differ in the last digits. Each gives a redshift the same bits
         whatever else a call holds, on any rank. The other quantities are the same either
-        way.
+        way, but the inverses (``redshift_at``, ``redshift_at_distance``): fits with
+        ``"fitted"``, else Newton steps on the series for every class (no fit up to
+        z = 1e5).
 
     Raises
     ------
@@ -1472,7 +1474,8 @@ class Cosmology(_astropy.Interface):
         _collective.communicator(comm)
         values, h_units = _values.distances(d, plain_unit)
         return self._dimensionless(
-            values, _core.redshift_at(self._typed, "comoving", values.to_compute, h_units))
+            values, _core.redshift_at(self._typed, "comoving", values.to_compute, h_units,
+                                      self._evaluation))
 
     def redshift_at(self, quantity, values, *, units=None, comm=None):
         """The redshift at which a quantity takes each of the values.
@@ -1526,7 +1529,8 @@ class Cosmology(_astropy.Interface):
         _collective.communicator(comm)
         read, h_units = _values.measured(values, lambda: _measures(name), plain_unit, quantity)
         return self._dimensionless(
-            read, _core.redshift_at(self._typed, name, read.to_compute, h_units))
+            read, _core.redshift_at(self._typed, name, read.to_compute, h_units,
+                                    self._evaluation))
 
 
 _QUANTITY = {q["name"]: q for q in QUANTITIES}

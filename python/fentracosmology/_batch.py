@@ -490,7 +490,7 @@ class CosmologyBatch:
         _collective.communicator(comm)
         values, h_units = _values.distances(d, plain_unit)
         computed = _core.batch_redshift_at(self._models, "comoving", values.to_compute, h_units,
-                                           self._threads)
+                                           self._threads, self._evaluation)
         return _values.fixed_result(self._rows(values), computed.reshape(-1), "1")
 
     def redshift_at(self, quantity, values, *, units=None, comm=None):
@@ -510,7 +510,7 @@ class CosmologyBatch:
         _collective.communicator(comm)
         read, h_units = _values.measured(values, lambda: _measures(name), plain_unit, quantity)
         computed = _core.batch_redshift_at(self._models, name, read.to_compute, h_units,
-                                           self._threads)
+                                           self._threads, self._evaluation)
         return _values.fixed_result(self._rows(read), computed.reshape(-1), "1")
 
 

@@ -138,8 +138,10 @@ double_array angular_diameter_between(const model_batch& batch, const double_arr
 }
 
 double_array redshift_at(const model_batch& batch, const std::string& name,
-                         const double_array& values, bool h_units, int threads) {
+                         const double_array& values, bool h_units, int threads,
+                         const std::string& evaluation) {
   const fentra::quantity which = fentra::quantity_named(name);
+  const fentra::evaluation_method method = evaluation_method_named(evaluation);
   if (!fentra::describe(which).invertible)
     throw py::value_error(std::string("redshift_at: ") + fentra::describe(which).name +
                           " has no inverse");
@@ -150,7 +152,7 @@ double_array redshift_at(const model_batch& batch, const std::string& name,
   const unsigned used = thread_count(threads);
   in_model_slices_without_gil(batch.models.size(), used, [&](std::size_t first, std::size_t k) {
     fentra::redshift_at_batch(batch.models.data() + first, k, which, in, out + first * n, n,
-                              used, length_units(h_units));
+                              used, length_units(h_units), method);
   });
   return result;
 }
@@ -208,5 +210,6 @@ void bind_model_batch(py::module_& m) {
   m.def("batch_angular_diameter_between", &angular_diameter_between, py::arg("batch"),
         py::arg("z1"), py::arg("z2"), py::arg("h_units"), py::arg("threads"));
   m.def("batch_redshift_at", &redshift_at, py::arg("batch"), py::arg("quantity"),
-        py::arg("values"), py::arg("h_units"), py::arg("threads"));
+        py::arg("values"), py::arg("h_units"), py::arg("threads"),
+        py::arg("evaluation") = "fitted");
 }

@@ -170,16 +170,18 @@ void require_invertible(fentra::quantity which) {
 }
 
 double_array redshift_at(const fentra::model& model, const std::string& name,
-                         const double_array& values, bool h_units) {
+                         const double_array& values, bool h_units,
+                         const std::string& evaluation) {
   const fentra::quantity which = fentra::quantity_named(name);
   require_invertible(which);
+  const fentra::evaluation_method method = evaluation_method_named(evaluation);
   double_array result = one_dimensional_result(values);
   const double* in = values.data();
   double* out = result.mutable_data();
   in_slices_without_gil(static_cast<std::size_t>(values.size()),
                         [&](std::size_t first, std::size_t n) {
                           fentra::redshift_at(model, which, in + first, out + first, n,
-                                              length_units(h_units));
+                                              length_units(h_units), method);
                         });
   return result;
 }
@@ -309,5 +311,5 @@ void bind_typed_model(py::module_& m) {
   m.def("angular_diameter_between", &angular_diameter_between, py::arg("model"), py::arg("z1"),
         py::arg("z2"), py::arg("h_units"));
   m.def("redshift_at", &redshift_at, py::arg("model"), py::arg("quantity"), py::arg("values"),
-        py::arg("h_units"));
+        py::arg("h_units"), py::arg("evaluation") = "fitted");
 }

@@ -90,55 +90,69 @@ const model_case radiation_rich[] = {
 };
 
 // The round trip z -> t -> z holds to 1e-9 (1 + z) wherever one rounding of t allows it,
-// and to that rounding elsewhere; a warning, once per model, says where the bound is
-// missed, and none is given where it is not.
+// and to that rounding elsewhere, by the fits and by the Newton search (each from the
+// forward call of its method); a warning, once per model, says where the bound is missed,
+// and none is given where it is not.
+const fentra::evaluation_method both_methods[] = {fentra::evaluation_method::fitted,
+                                                  fentra::evaluation_method::integrated};
+
 TEST(ModelAccuracy, LookbackInverseHoldsItsBound) {
   const std::vector<double> zs = log_spaced(1e-5, 1e5, 151);
-  for (const model_case& c : radiation_rich) {
-    SCOPED_TRACE(c.name);
-    const fentra::model m = make(c);
-    std::vector<double> t(zs.size()), back(zs.size());
-    fentra::evaluate(m, quantity::lookback_time, zs.data(), t.data(), zs.size());
-    bool bound_missable = false;
-    const std::string said = warnings_of([&] {
-      for (int again = 0; again < 2; ++again)
-        fentra::redshift_at(m, quantity::lookback_time, t.data(), back.data(), zs.size());
-    });
-    for (std::size_t i = 0; i < zs.size(); ++i) {
-      const double z = zs[i];
-      const double e = std::sqrt(m.shape().cubic(1.0 / (1.0 + z)) * (1.0 + z) * (1.0 + z) * (1.0 + z));
-      const double rounding = epsilon * t[i] / (gyr_per_hubble_time / c.p.h) * e;
-      bound_missable = bound_missable || rounding > 1e-9;
-      EXPECT_LE(std::fabs(back[i] - z) / (1.0 + z), std::max(1e-9, 4.0 * rounding))
-          << "z = " << z;
+  for (const model_case& c : radiation_rich)
+    for (fentra::evaluation_method method : both_methods) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(static_cast<int>(method));
+      const fentra::model m = make(c);
+      std::vector<double> t(zs.size()), back(zs.size());
+      fentra::evaluate(m, quantity::lookback_time, zs.data(), t.data(), zs.size(), units::mpc,
+                       fentra::growth_normalisation::today, method);
+      bool bound_missable = false;
+      const std::string said = warnings_of([&] {
+        for (int again = 0; again < 2; ++again)
+          fentra::redshift_at(m, quantity::lookback_time, t.data(), back.data(), zs.size(),
+                              units::mpc, method);
+      });
+      for (std::size_t i = 0; i < zs.size(); ++i) {
+        const double z = zs[i];
+        const double e =
+            std::sqrt(m.shape().cubic(1.0 / (1.0 + z)) * (1.0 + z) * (1.0 + z) * (1.0 + z));
+        const double rounding = epsilon * t[i] / (gyr_per_hubble_time / c.p.h) * e;
+        bound_missable = bound_missable || rounding > 1e-9;
+        EXPECT_LE(std::fabs(back[i] - z) / (1.0 + z), std::max(1e-9, 4.0 * rounding))
+            << "z = " << z;
+      }
+      EXPECT_EQ(lines_in(said), bound_missable ? 1 : 0) << said;
+      if (bound_missable) {
+        EXPECT_NE(said.find("the redshift at a lookback time holds to"), std::string::npos);
+      }
     }
-    EXPECT_EQ(lines_in(said), bound_missable ? 1 : 0) << said;
-    if (bound_missable) {
-      EXPECT_NE(said.find("the redshift at a lookback time holds to"), std::string::npos);
-    }
-  }
 }
 
 // Where one rounding of t allows the bound (z <= 1e4 in Planck18), no warning.
 TEST(ModelAccuracy, LookbackInverseOfPlanck18) {
-  const fentra::model m = fentra::model::planck18();
-  for (double highest : {1e4, 1e5}) {
-    const std::vector<double> zs = log_spaced(10.0, highest, 61);
-    std::vector<double> t(zs.size()), back(zs.size());
-    fentra::evaluate(m, quantity::lookback_time, zs.data(), t.data(), zs.size());
-    const std::string said = warnings_of(
-        [&] { fentra::redshift_at(m, quantity::lookback_time, t.data(), back.data(), zs.size()); });
-    double worst = 0.0;
-    for (std::size_t i = 0; i < zs.size(); ++i)
-      worst = std::max(worst, std::fabs(back[i] - zs[i]) / (1.0 + zs[i]));
-    if (highest == 1e4) {
-      EXPECT_LE(worst, 1e-9);
-      EXPECT_EQ(said, "");
-    } else {
-      EXPECT_LE(worst, 1e-7);  // one rounding of t at z = 1e5 moves z by 1e-8 (1 + z)
-      EXPECT_EQ(lines_in(said), 1) << said;
+  for (fentra::evaluation_method method : both_methods)
+    for (double highest : {1e4, 1e5}) {
+      SCOPED_TRACE(static_cast<int>(method));
+      const fentra::model m = fentra::model::planck18();
+      const std::vector<double> zs = log_spaced(10.0, highest, 61);
+      std::vector<double> t(zs.size()), back(zs.size());
+      fentra::evaluate(m, quantity::lookback_time, zs.data(), t.data(), zs.size(), units::mpc,
+                       fentra::growth_normalisation::today, method);
+      const std::string said = warnings_of([&] {
+        fentra::redshift_at(m, quantity::lookback_time, t.data(), back.data(), zs.size(),
+                            units::mpc, method);
+      });
+      double worst = 0.0;
+      for (std::size_t i = 0; i < zs.size(); ++i)
+        worst = std::max(worst, std::fabs(back[i] - zs[i]) / (1.0 + zs[i]));
+      if (highest == 1e4) {
+        EXPECT_LE(worst, 1e-9);
+        EXPECT_EQ(said, "");
+      } else {
+        EXPECT_LE(worst, 1e-7);  // one rounding of t at z = 1e5 moves z by 1e-8 (1 + z)
+        EXPECT_EQ(lines_in(said), 1) << said;
+      }
     }
-  }
 }
 
 // D_A of z2 seen from z1 over intervals short and long, blueshifts included, against the
@@ -174,8 +188,12 @@ TEST(ModelAccuracy, AngularDiameterAcrossShortIntervals) {
 }
 
 // Every luminosity distance and distance modulus the forward call gives, to z = 1e12,
-// has its redshift back; values no redshift gives have NaN.
+// has its redshift back by every method (the Newton search's up to its range, the fits'
+// beyond); values no redshift gives have NaN.
 TEST(ModelAccuracy, LuminosityInversesReachTheEarliestTimes) {
+  const fentra::evaluation_method methods[] = {fentra::evaluation_method::fitted,
+                                               fentra::evaluation_method::integrated,
+                                               fentra::evaluation_method::automatic};
   const model_case models[] = {
       {"no radiation", with(0.3, 0.7, 0.7, 0.0, 3.046), true},
       {"planck-like", with(0.31, 0.69, 0.68, t_cmb, 3.046, -1.0, 0.0, {{0.0, 0.0, 0.06}}), true},
@@ -186,18 +204,22 @@ TEST(ModelAccuracy, LuminosityInversesReachTheEarliestTimes) {
   for (const model_case& c : models) {
     SCOPED_TRACE(c.name);
     const fentra::model m = make(c);
-    for (quantity q : {quantity::luminosity, quantity::distance_modulus}) {
-      SCOPED_TRACE(fentra::describe(q).name);
-      std::vector<double> values(zs.size()), back(zs.size());
-      fentra::evaluate(m, q, zs.data(), values.data(), zs.size());
-      fentra::redshift_at(m, q, values.data(), back.data(), zs.size());
-      for (std::size_t i = 0; i < zs.size(); ++i)
-        EXPECT_LE(std::fabs(back[i] - zs[i]) / (1.0 + zs[i]), 1e-9) << "z = " << zs[i];
-    }
-    const double unreached[] = {-1.0, std::numeric_limits<double>::infinity()};
-    double z[2];
-    fentra::redshift_at(m, quantity::luminosity, unreached, z, 2);
-    EXPECT_TRUE(std::isnan(z[0]) && std::isnan(z[1]));
+    for (fentra::evaluation_method method : methods)
+      for (quantity q : {quantity::luminosity, quantity::distance_modulus}) {
+        SCOPED_TRACE(fentra::describe(q).name);
+        SCOPED_TRACE(static_cast<int>(method));
+        std::vector<double> values(zs.size()), back(zs.size());
+        fentra::evaluate(m, q, zs.data(), values.data(), zs.size(), units::mpc,
+                         fentra::growth_normalisation::today, method);
+        fentra::redshift_at(m, q, values.data(), back.data(), zs.size(), units::mpc, method);
+        for (std::size_t i = 0; i < zs.size(); ++i)
+          EXPECT_LE(std::fabs(back[i] - zs[i]) / (1.0 + zs[i]), 1e-9) << "z = " << zs[i];
+        if (q != quantity::luminosity) continue;  // every modulus is some distance's
+        const double unreached[] = {-1.0, std::numeric_limits<double>::infinity()};
+        double z[2];
+        fentra::redshift_at(m, q, unreached, z, 2, units::mpc, method);
+        EXPECT_TRUE(std::isnan(z[0]) && std::isnan(z[1]));
+      }
   }
 }
 

@@ -400,6 +400,106 @@ TEST(ModelReference, GrowthAndRate) {
   }
 }
 
+struct method_case {
+  const char* name;
+  fentra::evaluation_method method;
+};
+const method_case methods[] = {{"fitted", fentra::evaluation_method::fitted},
+                               {"integrated", fentra::evaluation_method::integrated},
+                               {"automatic", fentra::evaluation_method::automatic}};
+
+// The reference's value of an invertible quantity at z, in Mpc and Gyr.
+double reference_value(const model_reference::background& r, const fentra::model& m,
+                       quantity q, double z) {
+  const double length = fentra::hubble_length / m.parameters().h;
+  const double chi = r.comoving(z);
+  const double luminosity = r.transverse(chi) * (1.0 + z) * length;
+  switch (q) {
+    case quantity::comoving: return chi * length;
+    case quantity::luminosity: return luminosity;
+    case quantity::distance_modulus: return 5.0 * std::log10(luminosity * 1e6 / 10.0);
+    case quantity::lookback_time: return r.lookback(z) * fentra::hubble_time_gyr / m.parameters().h;
+    default: return r.volume(z) * length * length * length;
+  }
+}
+
+// The inverses without fits (integrated and automatic: in every class) find the
+// reference's redshifts where the values are well-conditioned: the bounded quantities up
+// to z = 100 (beyond, a value's own 1e-10 moves z by more than the bound), the luminosity
+// distance and the distance modulus up to z = 1e7, beyond the Newton search's range
+// (where the fitted inverse takes over; the reference's own integral holds to there).
+TEST(ModelReference, NewtonInversesFindTheReferenceRedshift) {
+  struct inverse_case {
+    quantity which;
+    double highest;
+  };
+  const inverse_case inverses[] = {{quantity::comoving, 100.0},
+                                   {quantity::luminosity, 1e7},
+                                   {quantity::distance_modulus, 1e7},
+                                   {quantity::lookback_time, 100.0},
+                                   {quantity::comoving_volume, 100.0}};
+  for (const model_case& c : models) {
+    if (c.parameters.m_nu[2] != 0.0) continue;  // the nested reference is slow there
+    SCOPED_TRACE(c.name);
+    const fentra::model m = make(c);
+    const model_reference::background r = reference_of(c);
+    for (const inverse_case& q : inverses) {
+      SCOPED_TRACE(fentra::describe(q.which).name);
+      std::vector<double> zs;
+      const double decades = std::log10(q.highest) + 4.0;
+      for (int i = 0; i <= 16; ++i) zs.push_back(std::pow(10.0, -4.0 + decades * i / 16.0));
+      std::vector<double> values;
+      for (double z : zs) values.push_back(reference_value(r, m, q.which, z));
+      for (fentra::evaluation_method method :
+           {fentra::evaluation_method::integrated, fentra::evaluation_method::automatic}) {
+        std::vector<double> back(zs.size());
+        fentra::redshift_at(m, q.which, values.data(), back.data(), zs.size(), units::mpc,
+                            method);
+        for (std::size_t i = 0; i < zs.size(); ++i)
+          EXPECT_LE(std::fabs(back[i] - zs[i]) / (1.0 + zs[i]), 1e-9) << "z = " << zs[i];
+      }
+    }
+  }
+}
+
+// Each value's redshift has the same bits alone as among others, at any place of the call,
+// also beyond the Newton search's range; values out of reach give NaN, zero gives zero.
+TEST(ModelReference, NewtonInverseBitsDependOnTheValueAlone) {
+  const fentra::model m = make(models[9]);  // one massive neutrino, flat
+  const quantity invertible[] = {quantity::comoving, quantity::luminosity,
+                                 quantity::distance_modulus, quantity::lookback_time,
+                                 quantity::comoving_volume};
+  for (quantity q : invertible) {
+    SCOPED_TRACE(fentra::describe(q).name);
+    std::vector<double> zs;
+    for (int i = 0; i < 37; ++i) zs.push_back(0.01 + 0.37 * i * i);
+    for (double beyond_search : {1.2e5, 1e7}) zs.push_back(beyond_search);
+    std::vector<double> values(zs.size()), all(zs.size());
+    fentra::evaluate(m, q, zs.data(), values.data(), zs.size());
+    fentra::redshift_at(m, q, values.data(), all.data(), zs.size(), units::mpc,
+                        fentra::evaluation_method::integrated);
+    std::vector<double> reversed(values.rbegin(), values.rend()), back(zs.size());
+    fentra::redshift_at(m, q, reversed.data(), back.data(), zs.size(), units::mpc,
+                        fentra::evaluation_method::integrated);
+    for (std::size_t i = 0; i < zs.size(); ++i) {
+      double one = 0.0;
+      fentra::redshift_at(m, q, &values[i], &one, 1, units::mpc,
+                          fentra::evaluation_method::integrated);
+      EXPECT_TRUE(fentra_test::same_bits(one, all[i])) << i;
+      EXPECT_TRUE(fentra_test::same_bits(back[zs.size() - 1 - i], all[i])) << i;
+    }
+  }
+  const double outside[] = {-1.0, 1e300, std::numeric_limits<double>::quiet_NaN(), 0.0};
+  for (quantity q : {quantity::comoving, quantity::luminosity}) {
+    double z[4];
+    fentra::redshift_at(m, q, outside, z, 4, units::mpc, fentra::evaluation_method::integrated);
+    EXPECT_TRUE(std::isnan(z[0]));
+    EXPECT_EQ(std::isnan(z[1]), q == quantity::comoving);  // every finite distance is reached
+    EXPECT_TRUE(std::isnan(z[2]));
+    EXPECT_EQ(z[3], 0.0);
+  }
+}
+
 TEST(ModelReference, InversesReturnTheRedshift) {
   const quantity invertible[] = {quantity::comoving, quantity::luminosity,
                                  quantity::distance_modulus, quantity::lookback_time,
@@ -411,15 +511,18 @@ TEST(ModelReference, InversesReturnTheRedshift) {
     const fentra::model m = make(c);
     for (quantity q : invertible) {
       SCOPED_TRACE(fentra::describe(q).name);
-      for (units u : {units::mpc, units::mpc_over_h}) {
-        std::vector<double> values(zs.size()), back(zs.size());
-        fentra::evaluate(m, q, zs.data(), values.data(), zs.size(), u);
-        fentra::redshift_at(m, q, values.data(), back.data(), zs.size(), u);
-        double worst = 0.0;
-        for (std::size_t i = 0; i < zs.size(); ++i)
-          worst = std::max(worst, std::fabs(back[i] - zs[i]) / (1.0 + zs[i]));
-        EXPECT_LE(worst, 1e-9);
-      }
+      for (units u : {units::mpc, units::mpc_over_h})
+        for (method_case e : methods) {
+          SCOPED_TRACE(e.name);
+          std::vector<double> values(zs.size()), back(zs.size());
+          fentra::evaluate(m, q, zs.data(), values.data(), zs.size(), u,
+                           fentra::growth_normalisation::today, e.method);
+          fentra::redshift_at(m, q, values.data(), back.data(), zs.size(), u, e.method);
+          double worst = 0.0;
+          for (std::size_t i = 0; i < zs.size(); ++i)
+            worst = std::max(worst, std::fabs(back[i] - zs[i]) / (1.0 + zs[i]));
+          EXPECT_LE(worst, 1e-9);
+        }
     }
   }
 }

@@ -79,8 +79,10 @@ def test_every_row_is_the_single_model(flat, threads, asked, evaluation):
     d = np.array([0.0, 100.0, 3000.0, -1.0, np.nan])
     for k, m in enumerate(models):
         np.testing.assert_array_equal(batch.redshift_at_distance(d)[k], m.redshift_at_distance(d))
-        np.testing.assert_array_equal(batch.redshift_at("distance_modulus", [40.0, 44.0])[k],
-                                      m.redshift_at("distance_modulus", [40.0, 44.0]))
+        # 80 mag: z near 1e7, beyond the Newton search, from the fits
+        np.testing.assert_array_equal(
+            batch.redshift_at("distance_modulus", [40.0, 44.0, 80.0])[k],
+            m.redshift_at("distance_modulus", [40.0, 44.0, 80.0]))
         np.testing.assert_array_equal(
             batch.angular_diameter_distance_z1z2([[0.1], [0.5]], [1.0, 2.0, 0.2])[k],
             m.angular_diameter_distance_z1z2([[0.1], [0.5]], [1.0, 2.0, 0.2]))

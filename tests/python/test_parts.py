@@ -52,6 +52,24 @@ def test_inverse_with_uneven_parts(comm):
     assert np.array_equal(parts, local_part(whole, comm), equal_nan=True)
 
 
+# The typed model's inverses by every evaluation (the Newton search, and the fits beyond
+# it: 80 mag is z near 1e7), split unevenly and over more ranks than values.
+@pytest.mark.parametrize("evaluation", ["fitted", "integrated", "auto"])
+@pytest.mark.parametrize("count", [301, 2], ids=["uneven", "fewer-than-ranks"])
+def test_typed_inverses_with_uneven_parts(comm, evaluation, count):
+    c = fc.Cosmology.flat(omega_m=0.31, h=0.68, t_cmb=2.7255, m_nu=(0, 0, 0.06),
+                          evaluation=evaluation)
+    d, mu = np.linspace(0.0, 5000.0, count), np.linspace(30.0, 80.0, count)
+    calls = [lambda v, **k: c.redshift_at_distance(v, **k),
+             lambda v, **k: c.redshift_at("distance_modulus", v, **k)]
+    for call, values in zip(calls, (d, mu)):
+        parts = call(local_part(values, comm), comm=comm)
+        expected = local_part(call(values, comm=MPI.COMM_SELF), comm)
+        same = parts.shape == expected.shape and np.array_equal(parts, expected, equal_nan=True)
+        assert all_ranks_agree(comm, same)
+        assert same
+
+
 @pytest.mark.parametrize("layout", ["one rank holds all", "more ranks than elements",
                                     "all empty", "2-D parts", "scalar per rank"])
 def test_layouts(comm, layout):

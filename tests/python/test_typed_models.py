@@ -270,12 +270,45 @@ INVERSES = [("comoving_distance", lambda c, z: c.comoving_distance(z, units="Mpc
 
 @pytest.mark.parametrize("name", ["three_massive_w0wa_closed", "w0wa_open", "photons_only"])
 @pytest.mark.parametrize("quantity, forward", INVERSES, ids=[q for q, _ in INVERSES])
-def test_redshift_at_inverts(name, quantity, forward):
-    c = make(name)
+@pytest.mark.parametrize("evaluation", ["fitted", "integrated", "auto"])
+def test_redshift_at_inverts(name, quantity, forward, evaluation):
+    c = make(name, evaluation)
     z = np.geomspace(1e-3, 20.0, 200)
     keywords = dict(units="Mpc") if quantity.endswith(("distance", "volume")) else {}
-    back = c.redshift_at(quantity, forward(c, z), **keywords)
+    values = forward(c, z)
+    back = c.redshift_at(quantity, values, **keywords)
     assert np.max(np.abs(back - z) / (1 + z)) <= 1e-9
+    # Each value's redshift has the same bits alone as among the others.
+    for i in (0, 57, 199):
+        alone = c.redshift_at(quantity, values[i:i + 1], **keywords)
+        assert alone.tobytes() == back[i:i + 1].tobytes()
+
+
+# The inverses find astropy's redshifts: astropy's distances in, by every evaluation
+# (the Newton search on the series, or the fits).
+@pytest.mark.parametrize("name", ["w0wa_open", "photons_only", "massless_nu_open"])
+@pytest.mark.parametrize("quantity, theirs",
+                         [("comoving_distance", lambda a, z: a.comoving_distance(z)),
+                          ("luminosity_distance", lambda a, z: a.luminosity_distance(z))],
+                         ids=["comoving_distance", "luminosity_distance"])
+@pytest.mark.parametrize("evaluation", ["fitted", "integrated", "auto"])
+def test_redshift_at_finds_astropys_redshift(name, quantity, theirs, evaluation):
+    c, reference = make(name, evaluation), TYPED[name][2]()
+    z = np.geomspace(1e-3, 10.0, 40)
+    back = c.redshift_at(quantity, theirs(reference, z))
+    assert np.max(np.abs(back - z) / (1 + z)) <= 2 * MASSLESS_TOLERANCE
+
+
+# Luminosity distances and moduli beyond z = 1e5, where the Newton search hands over to the
+# fits (they were NaN there), have their redshift back by every evaluation.
+@pytest.mark.parametrize("evaluation", ["fitted", "integrated", "auto"])
+def test_luminosity_inverses_beyond_the_search(evaluation):
+    c = make("one_massive", evaluation)
+    z = np.geomspace(1e4, 1e12, 17)
+    for quantity, values in (("luminosity_distance", c.luminosity_distance(z)),
+                             ("distance_modulus", c.distance_modulus(z))):
+        back = c.redshift_at(quantity, values)
+        assert np.max(np.abs(back - z) / (1 + z)) <= 1e-9, quantity
 
 
 # D_A between two redshifts across short intervals: astropy integrates the interval

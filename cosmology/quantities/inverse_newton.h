@@ -1,0 +1,49 @@
+#ifndef FENTRA_COSMOLOGY_QUANTITIES_INVERSE_NEWTON_H
+#define FENTRA_COSMOLOGY_QUANTITIES_INVERSE_NEWTON_H
+
+#include "cosmology/model/model.h"
+#include "cosmology/precise/chunks.h"
+#include "cosmology/quantities/quantity.h"
+
+// The inverses without fits, for a new model and a few thousand values: per value, Newton
+// steps in m = 1 - u (u = 1/sqrt(1 + z)) on the forward series (background's
+// distance_integrated, lookback_integrated) with the integrand as slope. A table of the
+// quantity at fixed nodes of m, made per call, gives each value its bracket (the two nodes
+// around it) and its start (the cubic Hermite interpolant of m in the value there), from
+// which two steps reach the rounding; a step that leaves the bracket takes the bracket's
+// secant or its midpoint. Each value's redshift depends on the value alone, not on the
+// call's other values. Values beyond the largest redshift of the search
+// (largest_inverse_redshift, or the bounce) take the fitted inverse (inverse_fits.h),
+// made then: luminosity distances to z = infinity.
+namespace fentra {
+
+class newton_inverse {
+ public:
+  // which: comoving, luminosity, lookback_time or comoving_volume.
+  newton_inverse(const model& m, quantity which);
+
+  // Redshifts of one chunk of values in Hubble units; NaN for values the model does not
+  // reach, 0 at 0.
+  void redshifts(const double* x, double* z) const;
+
+ private:
+  static constexpr int intervals = 128;  // of the table
+
+  // The quantity and its slope in m at n values of m in [0, widest_].
+  void values(const double* m, double* f, double* slope, int n) const;
+  int interval_of(double x) const;  // j with x_[j] <= x < x_[j + 1]
+  void report_rounding(const double* x, const double* z, int found, const int* order) const;
+  double start_of(int j, double x) const;
+
+  const model& model_;
+  quantity which_;
+  double widest_ = 0.0;  // m of the search's largest redshift
+  // The nodes' m, the quantity there, the table's variable (the quantity, or cbrt(V)) and
+  // the slope of the variable in m.
+  double m_[intervals + 1], value_[intervals + 1], x_[intervals + 1], slope_[intervals + 1];
+  double curvature_[intervals];  // |f''| / (2 f') on each interval, bounded from above
+};
+
+}  // namespace fentra
+
+#endif
