@@ -13,6 +13,9 @@
 #include "cosmology/numerics/piecewise_polynomial.h"
 
 class chebyshev_panels;
+namespace fentra {
+class growth_collocation;
+}
 
 // The dimensionless background of a model and its fits, in Hubble lengths c/H0 and Hubble
 // times 1/H0, in the variable u = sqrt(a), in which the integrands stay smooth down to
@@ -190,11 +193,17 @@ class background {
   const chebyshev_panels& lookback_series() const;
   const chebyshev_panels& age_series() const;
   void general_cubic_and_log_slope(double a, double& cubic, double& slope) const;
+  // The same from a and ln a (the dark energy's term takes ln a; no logarithm taken here).
+  void general_cubic_and_log_slope(double a, double log_a, double& cubic, double& slope) const;
+  // a, P and a P' at n values x of ln a (the growth's collocation samples them so).
+  void cubic_and_log_slope_of_log(const double* x, int n, double* a, double* cubic,
+                                  double* slope) const;
+  double dark_energy_of_log(double a, double log_a) const;
   void find_limits();
   void find_age_misses() const;
   void find_limits_numerically();
   const growth_solution& solution() const;
-  const growth_solution& summed_solution() const;  // that of growth_integrated
+  const growth_collocation& summed_solution() const;  // that of growth_integrated
   void fit_growth_and_rate() const;  // not for cosmological constant models
 
   background_parameters parameters_;
@@ -223,7 +232,7 @@ class background {
   mutable std::atomic<bool> warned_age_{false};
   mutable std::shared_ptr<const growth_solution> solution_;
   mutable std::once_flag summed_solution_once_;
-  mutable std::shared_ptr<const growth_solution> summed_solution_;
+  mutable std::shared_ptr<const growth_collocation> summed_solution_;
   mutable std::atomic<bool> warned_near_recollapse_{false};
   mutable double distance_error_ = 0.0;
   mutable std::atomic<bool> warned_distance_{false};
