@@ -533,11 +533,22 @@ const growth_collocation& background::summed_solution() const {
 // Up to today from the collocation; beyond, today's state advanced by the pair, to the
 // growth's error bound (1e-10) with a margin of 100, steps at most half a unit of ln a.
 void background::growth_integrated(double x, double& log_growth, double& rate) const {
-  const growth_collocation& s = summed_solution();
-  if (x <= 0.0) {
-    s.at(x, log_growth, rate);
-    return;
+  growth_integrated_each(&x, 1, &log_growth, &rate);
+}
+
+void background::growth_integrated_each(const double* x, int n, double* log_growth,
+                                        double* rate) const {
+  const growth_collocation& s = summed_solution();  // once: its guard costs per call
+  for (int i = 0; i < n; ++i) {
+    if (x[i] <= 0.0)
+      s.at(x[i], log_growth[i], rate[i]);
+    else
+      growth_beyond_today(s, x[i], log_growth[i], rate[i]);
   }
+}
+
+void background::growth_beyond_today(const growth_collocation& s, double x, double& log_growth,
+                                     double& rate) const {
   growth_equation e;
   e.tolerance = blueshift_growth_tolerance;
   e.largest_step = blueshift_growth_step;

@@ -170,6 +170,8 @@ class background {
   // fits' margin below it); x > 0, a blueshift below latest_scale_factor(), advances from
   // today. For models other than the cosmological constant ones.
   void growth_integrated(double x, double& log_growth, double& rate) const;
+  // The same at n values of x at once, the same bits.
+  void growth_integrated_each(const double* x, int n, double* log_growth, double* rate) const;
   double log_growth_today_integrated() const;
 
   // Blueshifts -1 < z < 0 with 1/(1 + z) below latest_scale_factor(), integrated per
@@ -205,6 +207,8 @@ class background {
   const growth_solution& solution() const;
   const growth_collocation& summed_solution() const;  // that of growth_integrated
   void fit_growth_and_rate() const;  // not for cosmological constant models
+  void growth_beyond_today(const growth_collocation& s, double x, double& log_growth,
+                           double& rate) const;
 
   background_parameters parameters_;
   double omega_k_ = 0.0;

@@ -82,7 +82,9 @@ const collocation& rule() {
   return c;
 }
 
-// Solves a x = b in place (Gaussian elimination with partial pivoting).
+// Solves a x = b in place (Gaussian elimination with partial pivoting). Rows are updated
+// whole (the entries left of the pivot's column are never read again), from a copy of the
+// pivot's row: loops of a fixed length over memory nothing else writes vectorise.
 void solve_in_place(matrix& a, double* b) {
   for (int col = 0; col < n; ++col) {
     int pivot = col;
@@ -92,11 +94,11 @@ void solve_in_place(matrix& a, double* b) {
       std::swap(a[pivot], a[col]);
       std::swap(b[pivot], b[col]);
     }
-    const double inverse = 1.0 / a[col][col];
+    const std::array<double, n> row = a[col];  // a copy: no row it updates aliases it
+    const double inverse = 1.0 / row[col];
     for (int r = col + 1; r < n; ++r) {
       const double factor = a[r][col] * inverse;
-      if (factor == 0.0) continue;
-      for (int k = col + 1; k < n; ++k) a[r][k] -= factor * a[col][k];
+      for (int k = 0; k < n; ++k) a[r][k] -= factor * row[k];
       b[r] -= factor * b[col];
     }
   }
