@@ -152,6 +152,15 @@ double sum_series(const double* series, int terms, double t) {
   return t * b1 - b2 + series[0];
 }
 
+// The next panel's width over this one's, from this one's decay (none taken from a decay
+// that is not a number: the width stays).
+double width_factor(double decay) {
+  if (std::isnan(decay)) return 1.0;
+  if (decay == 0.0) return largest_growth;
+  return std::min(largest_growth,
+                  std::max(smallest_shrink, safety * std::pow(decay, -1.0 / width_order)));
+}
+
 }  // namespace
 
 double linear_ode_panels::solve_panel(const coefficients& pq, double x0, double h, double w0,
@@ -194,10 +203,6 @@ linear_ode_panels::linear_ode_panels(const coefficients& pq, double lower, doubl
     const double h = 0.5 * (end - x);
     double w_end = 0.0, v_end = 0.0;
     const double decay = solve_panel(pq, x, h, w0, v0, tolerance, w_series, v_series, w_end, v_end);
-    const double factor =
-        decay == 0.0 ? largest_growth
-                     : std::min(largest_growth,
-                                std::max(smallest_shrink, safety * std::pow(decay, -1.0 / width_order)));
     if (decay <= 1.0 || std::isnan(decay) || 2.0 * h <= narrowest) {
       starts_.push_back(x);
       half_widths_.push_back(h);
@@ -207,7 +212,7 @@ linear_ode_panels::linear_ode_panels(const coefficients& pq, double lower, doubl
       w0 = w_end;
       v0 = v_end;
     }
-    width = std::min(widest, 2.0 * h * factor);
+    width = std::max(narrowest, std::min(widest, 2.0 * h * width_factor(decay)));
   }
 }
 
