@@ -227,18 +227,27 @@ background::background(const background_parameters& parameters) : parameters_(pa
   } else {
     find_limits_numerically();
   }
-  distance_series_.reset(new chebyshev_panels(
-      [this](double u) { return distance_integrand(u); }, std::sqrt(earliest_), 1.0,
-      series_tolerance, max_series_panels));
-  horizon_ = distance_series_->total();
 }
+
+// On first use, as the other series: a new model asked for its growth alone does not
+// sample the distance's integrand (with massive neutrinos, most of a new model's cost).
+const chebyshev_panels& background::distance_series() const {
+  std::call_once(distance_series_once_, [this] {
+    distance_series_.reset(new chebyshev_panels(
+        [this](double u) { return distance_integrand(u); }, std::sqrt(earliest_), 1.0,
+        series_tolerance, max_series_panels));
+  });
+  return *distance_series_;
+}
+
+double background::horizon() const { return distance_series().total(); }
 
 background::~background() = default;
 
 const piecewise_polynomial& background::distance_mean() const {
   std::call_once(distance_once_, [this] {
     refined_fit chi = fit_running_integral(
-        [this](double u) { return distance_integrand(u); }, *distance_series_,
+        [this](double u) { return distance_integrand(u); }, distance_series(),
         std::sqrt(earliest_), 1.0, running::from,
         [](double u, double integral) { return integral / (1.0 - u); },
         "");  // reported below, once
@@ -251,7 +260,7 @@ const piecewise_polynomial& background::distance_mean() const {
 }
 
 void background::distance_integrated(const double* m, double* chi, int n) const {
-  distance_series_->from_gap_each([this](double x) { return distance_integrand(x); }, m, chi, n);
+  distance_series().from_gap_each([this](double x) { return distance_integrand(x); }, m, chi, n);
 }
 
 const chebyshev_panels& background::lookback_series() const {
@@ -599,7 +608,7 @@ const piecewise_polynomial& background::inverse() const {
     int cells = max_fit_cells;
     piecewise_polynomial fit;
     for (int level = 0; level < refinement_levels; ++level, cells *= refinement_factor) {
-      fit = piecewise_polynomial::fit([&](double chi) { return m_at(chi) / chi; }, 0.0, horizon_,
+      fit = piecewise_polynomial::fit([&](double chi) { return m_at(chi) / chi; }, 0.0, horizon(),
                                       fit_tolerance, cells);
       if (!(fit.worst_relative_error() > fit_tolerance)) break;
     }

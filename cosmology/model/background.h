@@ -33,9 +33,8 @@ class growth_collocation;
 // solves D'' + (2 + d ln E / d ln a) D' = 1.5 Omega_m a^-3 / E^2 D in ln a, with radiation
 // and massive neutrinos smooth.
 //
-// The series of the comoving distance's integrand are made with the background; the fits
-// and the other series on first use. Every member is safe to call from several threads at
-// once.
+// The series and the fits are made on first use. Every member is safe to call from
+// several threads at once.
 namespace fentra {
 
 // One massive neutrino species of the background.
@@ -122,7 +121,7 @@ class background {
   void lookback_integrated(const double* m, double* t, int n) const;
   void age_integrated(const double* u, double* t, int n) const;
   // chi at the earliest scale factor (z = infinity, or the bounce).
-  double horizon() const { return horizon_; }
+  double horizon() const;
   // (1 - u) / chi as a function of chi in [0, horizon()].
   const piecewise_polynomial& inverse() const;
   // t(u) / (1 - u) for sqrt(earliest) <= u <= 1.
@@ -192,6 +191,7 @@ class background {
   double distance_integrand(double u) const;  // of chi, t and T in u
   double lookback_integrand(double u) const;
   double age_integrand(double u) const;
+  const chebyshev_panels& distance_series() const;
   const chebyshev_panels& lookback_series() const;
   const chebyshev_panels& age_series() const;
   void general_cubic_and_log_slope(double a, double& cubic, double& slope) const;
@@ -220,12 +220,12 @@ class background {
   bool supported_ = false;
   double earliest_ = 0.0;
   double latest_ = 0.0;
-  double horizon_ = 0.0;
-  std::unique_ptr<const chebyshev_panels> distance_series_;
 
-  mutable std::once_flag distance_once_, lookback_series_once_, age_series_once_;
+  mutable std::once_flag distance_once_, distance_series_once_, lookback_series_once_,
+      age_series_once_;
   mutable std::unique_ptr<const piecewise_polynomial> distance_mean_;
-  mutable std::unique_ptr<const chebyshev_panels> lookback_series_, age_series_;
+  mutable std::unique_ptr<const chebyshev_panels> distance_series_, lookback_series_,
+      age_series_;
   mutable std::once_flag inverse_once_, lookback_once_, age_once_, expansion_once_,
       growth_once_, growth_fits_once_, solution_once_, scaled_expansion_once_,
       scaled_inverse_expansion_once_;
