@@ -15,7 +15,7 @@ constexpr double widest = 4.0;
 
 growth_collocation::growth_collocation(double omega_m, double growth_offset,
                                        const cubic_of_log& cubic)
-    : growth_offset_(growth_offset) {
+    : growth_offset_(growth_offset), start_(std::log(start_scale_factor)) {
   const double c = growth_offset;
   auto coefficients = [&](const double* x, int n, double* p, double* q) {
     double a[linear_ode_panels::points], cube[linear_ode_panels::points],
@@ -29,8 +29,8 @@ growth_collocation::growth_collocation(double omega_m, double growth_offset,
       q[j] = mu * (1.0 + beta) - alpha;
     }
   };
-  panels_.reset(new linear_ode_panels(coefficients, std::log(start_scale_factor), 0.0, 1.0,
-                                      0.0, tolerance, first_width, widest));
+  panels_.reset(
+      new linear_ode_panels(coefficients, start_, 0.0, 1.0, 0.0, tolerance, first_width, widest));
   from_panels(0.0, log_growth_today_, rate_today_);
 }
 
@@ -46,7 +46,7 @@ void growth_collocation::at(double x, double& log_growth, double& rate) const {
 void growth_collocation::from_panels(double x, double& log_growth, double& rate) const {
   const double a = std::exp(x);
   const double scale = a + growth_offset_, mu = a / scale;
-  if (x <= std::log(start_scale_factor)) {
+  if (x <= start_) {
     log_growth = std::log(scale);
     rate = mu;
     return;

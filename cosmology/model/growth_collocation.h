@@ -42,6 +42,7 @@ class growth_collocation {
   void from_panels(double x, double& log_growth, double& rate) const;
 
   double growth_offset_;
+  double start_;  // ln of the start's scale factor
   std::unique_ptr<const linear_ode_panels> panels_;
   double log_growth_today_ = 0.0, rate_today_ = 0.0;
 };
