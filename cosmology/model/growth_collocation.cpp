@@ -29,8 +29,14 @@ growth_collocation::growth_collocation(double omega_m, double growth_offset,
       q[j] = mu * (1.0 + beta) - alpha;
     }
   };
-  panels_.reset(
-      new linear_ode_panels(coefficients, start_, 0.0, 1.0, 0.0, tolerance, first_width, widest));
+  // f = mu + w' / w to the tolerance relative to f itself, which is mu (a / c) deep in the
+  // radiation era: w' there against mu.
+  auto rate_scale = [c](double x) {
+    const double a = std::exp(x);
+    return a / (a + c);
+  };
+  panels_.reset(new linear_ode_panels(coefficients, start_, 0.0, 1.0, 0.0, tolerance,
+                                      first_width, widest, rate_scale));
   from_panels(0.0, log_growth_today_, rate_today_);
 }
 

@@ -164,7 +164,8 @@ double width_factor(double decay) {
 }  // namespace
 
 double linear_ode_panels::solve_panel(const coefficients& pq, double x0, double h, double w0,
-                                      double v0, double tolerance, double* w_series,
+                                      double v0, double tolerance, double slope_scale,
+                                      double* w_series,
                                       double* v_series, double& w_end, double& v_end) {
   const collocation& c = rule();
   double x[n], p[n], q[n];
@@ -188,12 +189,14 @@ double linear_ode_panels::solve_panel(const coefficients& pq, double x0, double 
   w_end = end_value(w_series, series_terms);
   v_end = end_value(v_series, series_terms - 1);
   const double scale = tolerance * std::max(1.0, std::fabs(w_end));
-  return std::max(tail(w_series, series_terms), tail(v_series, series_terms - 1)) / scale;
+  return std::max(tail(w_series, series_terms),
+                  tail(v_series, series_terms - 1) / slope_scale) / scale;
 }
 
 linear_ode_panels::linear_ode_panels(const coefficients& pq, double lower, double upper,
                                      double w0, double v0, double tolerance, double first_width,
-                                     double widest)
+                                     double widest,
+                                     const std::function<double(double)>& slope_scale)
     : upper_(upper) {
   double x = lower, width = std::min(first_width, widest);
   const double narrowest = narrowest_panel * (upper - lower);
@@ -202,7 +205,9 @@ linear_ode_panels::linear_ode_panels(const coefficients& pq, double lower, doubl
     const double end = upper - x <= width ? upper : x + width;
     const double h = 0.5 * (end - x);
     double w_end = 0.0, v_end = 0.0;
-    const double decay = solve_panel(pq, x, h, w0, v0, tolerance, w_series, v_series, w_end, v_end);
+    const double decay = solve_panel(pq, x, h, w0, v0, tolerance,
+                                     slope_scale ? slope_scale(end) : 1.0, w_series, v_series,
+                                     w_end, v_end);
     if (decay <= 1.0 || std::isnan(decay) || 2.0 * h <= narrowest) {
       starts_.push_back(x);
       half_widths_.push_back(h);

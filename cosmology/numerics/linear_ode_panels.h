@@ -11,7 +11,9 @@
 // system well conditioned), so that a panel costs `points` samples of the coefficients
 // however long it is. A panel is kept when the Chebyshev series of w'' has decayed to
 // `tolerance` (the last terms of the series of w and w' it gives, against the larger of 1
-// and |w| at the panel's end); otherwise it is tried again shorter. Widths follow the decay as a step size
+// and |w| at the panel's end, for w' times slope_scale there if given: a caller that needs
+// w' to a precision relative to a small scale of its own says so); otherwise it is tried
+// again shorter. Widths follow the decay as a step size
 // follows an error estimate. w and w' anywhere in [lower, upper] come from the panels'
 // series, a sum without further samples.
 namespace fentra {
@@ -23,7 +25,8 @@ class linear_ode_panels {
   using coefficients = std::function<void(const double* x, int n, double* p, double* q)>;
 
   linear_ode_panels(const coefficients& pq, double lower, double upper, double w0, double v0,
-                    double tolerance, double first_width, double widest);
+                    double tolerance, double first_width, double widest,
+                    const std::function<double(double)>& slope_scale = nullptr);
 
   // w and w' at lower <= x <= upper.
   void at(double x, double& w, double& v) const;
@@ -34,7 +37,7 @@ class linear_ode_panels {
   // One attempt at the panel [x0, x0 + 2 h] from (w0, v0): the series of w and w' into
   // the panel's slot, its end values, and its decay measure (<= 1: kept).
   double solve_panel(const coefficients& pq, double x0, double h, double w0, double v0,
-                     double tolerance, double* w_series, double* v_series, double& w_end,
+                     double tolerance, double slope_scale, double* w_series, double* v_series, double& w_end,
                      double& v_end);
 
   std::vector<double> starts_, half_widths_;

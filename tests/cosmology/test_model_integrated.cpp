@@ -155,7 +155,7 @@ TEST(ModelIntegrated, GrowthAgreesWithTheReference) {
 
 // The collocation's growth against the reference at the error bound itself in every class
 // the first-call benchmark times (w0-wa with photons and one or three massive neutrinos
-// among them), from today to z = 10^4, radiation era included: D in both normalisations
+// among them, and one rich in radiation), from today to z = 10^6: D in both normalisations
 // and f, each call asking for the redshifts unsorted and the growth and its rate apart.
 TEST(ModelIntegrated, GrowthHoldsToTheBoundInEveryClass) {
   const model_case classes[] = {
@@ -165,8 +165,11 @@ TEST(ModelIntegrated, GrowthHoldsToTheBoundInEveryClass) {
       {"w0wa one massive flat", with(0.31, 0.69, -0.9, 0.2, t, {{0.0, 0.0, 0.06}}), true},
       {"w0wa three massive flat", with(0.3, 0.7, -0.9, 0.2, t, {{0.02, 0.03, 0.05}}), true},
       {"three massive closed", with(0.3, 0.77, -1.0, 0.0, t, {{0.05, 0.07, 0.1}}), false},
+      // Equality at z = 60: f is 1e-5 at z = 1e6, and w' must hold to that, not to 1.
+      {"w0wa radiation-rich flat", with(0.05, 0.95, -0.6, 0.5, 8.0, massless), true},
   };
-  const std::vector<double> zs = {2.3, 1e-6, 0.0, 0.02, 0.5, 1.0, 3.0, 10.0, 100.0, 1100.0, 1e4};
+  const std::vector<double> zs = {2.3, 1e-6, 0.0, 0.02, 0.5, 1.0, 3.0, 10.0, 100.0, 1100.0,
+                                  1e4, 1e6};
   using fentra::growth_normalisation;
   for (const model_case& c : classes) {
     SCOPED_TRACE(c.name);
