@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cosmology/model/constants.h"
+#include "cosmology/model/growth_collocation.h"
 #include "cosmology/model/growth_equation.h"
 #include "cosmology/model/neutrino_density.h"
 #include "cosmology/numerics/chebyshev_panels.h"
@@ -39,6 +40,9 @@ constexpr int age_checks_per_decade = 8;
 constexpr int age_check_points = 8 * age_checks_per_decade;
 constexpr int age_check_span = 40;
 constexpr int age_uniform_checks = 1024;
+// The integrated method's growth beyond today: the pair's tolerance and longest step.
+constexpr double blueshift_growth_tolerance = 1e-12;
+constexpr double blueshift_growth_step = 0.5;
 
 const gauss_legendre& blueshift_rule() {
   static const gauss_legendre rule(blueshift_points);
@@ -191,32 +195,20 @@ bool finite(const background_parameters& p) {
 
 }  // namespace
 
-// The growth equation's solution over ln a from early times to today (general models).
-// summed: the solve of the integrated method, whose states are read without fits, so that
-// its steps need only the error bound (1e-10) itself, with a margin of 100: taken about
-// the growing mode, to 1e-12 a step, at most half a unit of ln a long.
+// The growth equation's solution over ln a from early times to today (general models), by
+// the pair's steps at the fits' tolerance: the states the fits of the growth sample.
 class background::growth_solution {
  public:
-  growth_solution(const background& b, bool summed) : equation_(make_equation(b, summed)) {
+  explicit growth_solution(const background& b) : equation_(make_equation(b)) {
     path_ = equation_.solve_to_today();
     today_ = equation_.at(path_, 0.0);
   }
-  // ln D and f at ln a = x <= 0 (today's kept: the padding of a short call asks for it).
   growth_state at(double x) const { return x == 0.0 ? today_ : equation_.at(path_, x); }
   growth_state beyond_today(double x) const { return equation_.advance(path_.back(), x); }
-  const growth_state& today() const { return today_; }
 
  private:
-  static constexpr double summed_tolerance = 1e-12;
-  static constexpr double summed_largest_step = 0.5;
-
-  static growth_equation make_equation(const background& b, bool summed) {
+  static growth_equation make_equation(const background& b) {
     growth_equation e;
-    if (summed) {
-      e.tolerance = summed_tolerance;
-      e.largest_step = summed_largest_step;
-      e.about_growing_mode = true;
-    }
     e.omega_m = b.omega_m();
     e.cubic_and_log_slope = [&b](double a, double& p, double& slope) {
       b.general_cubic_and_log_slope(a, p, slope);
@@ -251,21 +243,30 @@ background::background(const background_parameters& parameters) : parameters_(pa
   } else {
     find_limits_numerically();
   }
-  distance_series_.reset(new chebyshev_panels(
-      both_forms([this](double u) { return distance_integrand(u); },
-                 [this](const double* u, double* out, int n) {
-                   distance_integrand_each(u, out, n);
-                 }),
-      std::sqrt(earliest_), 1.0, series_tolerance, max_series_panels));
-  horizon_ = distance_series_->total();
 }
+
+// On first use, as the other series: a new model asked for its growth alone does not
+// sample the distance's integrand (with massive neutrinos, most of a new model's cost).
+const chebyshev_panels& background::distance_series() const {
+  std::call_once(distance_series_once_, [this] {
+    distance_series_.reset(new chebyshev_panels(
+        both_forms([this](double u) { return distance_integrand(u); },
+                   [this](const double* u, double* out, int n) {
+                     distance_integrand_each(u, out, n);
+                   }),
+        std::sqrt(earliest_), 1.0, series_tolerance, max_series_panels));
+  });
+  return *distance_series_;
+}
+
+double background::horizon() const { return distance_series().total(); }
 
 background::~background() = default;
 
 const piecewise_polynomial& background::distance_mean() const {
   std::call_once(distance_once_, [this] {
     refined_fit chi = fit_running_integral(
-        [this](double u) { return distance_integrand(u); }, *distance_series_,
+        [this](double u) { return distance_integrand(u); }, distance_series(),
         std::sqrt(earliest_), 1.0, running::from,
         [](double u, double integral) { return integral / (1.0 - u); },
         "");  // reported below, once
@@ -278,7 +279,7 @@ const piecewise_polynomial& background::distance_mean() const {
 }
 
 void background::distance_integrated(const double* m, double* chi, int n) const {
-  distance_series_->from_gap_each([this](double x) { return distance_integrand(x); }, m, chi, n);
+  distance_series().from_gap_each([this](double x) { return distance_integrand(x); }, m, chi, n);
 }
 
 const chebyshev_panels& background::lookback_series() const {
@@ -399,11 +400,16 @@ double background::radiation_today(const background_parameters& p) {
 double background::neutrino_sum(double a) const { return neutrinos_at(parameters_, a); }
 
 double background::dark_energy(double a) const {
+  if (parameters_.omega_de == 0.0 || constant_dark_energy_) return dark_energy_of_log(a, 0.0);
+  return dark_energy_of_log(a, std::log(a));
+}
+
+double background::dark_energy_of_log(double a, double log_a) const {
   const background_parameters& p = parameters_;
   if (p.omega_de == 0.0) return 0.0;
   if (constant_dark_energy_) return p.omega_de * (a * a * a);
   const double power = p.w0 + p.wa;
-  return p.omega_de * std::exp(-3.0 * (power * std::log(a) + p.wa * (1.0 - a)));
+  return p.omega_de * std::exp(-3.0 * (power * log_a + p.wa * (1.0 - a)));
 }
 
 double background::dark_energy_scale(double a) const {
@@ -468,9 +474,23 @@ double background::log_slope_of_cubic(double a) const {
 }
 
 void background::general_cubic_and_log_slope(double a, double& cubic, double& slope) const {
+  const bool logarithm = parameters_.omega_de != 0.0 && !constant_dark_energy_;
+  general_cubic_and_log_slope(a, logarithm ? std::log(a) : 0.0, cubic, slope);
+}
+
+void background::cubic_and_log_slope_of_log(const double* x, int n, double* a, double* cubic,
+                                            double* slope) const {
+  for (int i = 0; i < n; ++i) {
+    a[i] = std::exp(x[i]);
+    general_cubic_and_log_slope(a[i], x[i], cubic[i], slope[i]);
+  }
+}
+
+void background::general_cubic_and_log_slope(double a, double log_a, double& cubic,
+                                             double& slope) const {
   const background_parameters& p = parameters_;
   const double power = p.w0 + p.wa;
-  const double de = dark_energy(a);
+  const double de = dark_energy_of_log(a, log_a);
   double radiation = 0.0, radiation_slope = 0.0;
   if (p.omega_gamma != 0.0) {
     // density: N_ur + sum g F; species: its a d/da minus itself, -N_ur + sum g (y F' - F).
@@ -603,25 +623,58 @@ void background::fit_growth_and_rate() const {
 
 const background::growth_solution& background::solution() const {
   std::call_once(solution_once_,
-                 [this] { solution_ = std::make_shared<growth_solution>(*this, false); });
+                 [this] { solution_ = std::make_shared<growth_solution>(*this); });
   return *solution_;
 }
 
-const background::growth_solution& background::summed_solution() const {
+const growth_collocation& background::summed_solution() const {
   std::call_once(summed_solution_once_, [this] {
-    summed_solution_ = std::make_shared<growth_solution>(*this, true);
+    summed_solution_ = std::make_shared<growth_collocation>(
+        parameters_.omega_m, growth_offset_,
+        [this](const double* x, int n, double* a, double* p, double* slope) {
+          cubic_and_log_slope_of_log(x, n, a, p, slope);
+        });
   });
   return *summed_solution_;
 }
 
+// Up to today from the collocation; beyond, today's state advanced by the pair, to the
+// growth's error bound (1e-10) with a margin of 100, steps at most half a unit of ln a.
 void background::growth_integrated(double x, double& log_growth, double& rate) const {
-  const growth_state s = x > 0.0 ? summed_solution().beyond_today(x) : summed_solution().at(x);
-  log_growth = s.log_growth;
-  rate = s.rate;
+  growth_integrated_each(&x, 1, &log_growth, &rate);
+}
+
+void background::growth_integrated_each(const double* x, int n, double* log_growth,
+                                        double* rate) const {
+  const growth_collocation& s = summed_solution();  // once: its guard costs per call
+  for (int i = 0; i < n; ++i) {
+    if (x[i] <= 0.0)
+      s.at(x[i], log_growth[i], rate[i]);
+    else
+      growth_beyond_today(s, x[i], log_growth[i], rate[i]);
+  }
+}
+
+void background::growth_beyond_today(const growth_collocation& s, double x, double& log_growth,
+                                     double& rate) const {
+  growth_equation e;
+  e.tolerance = blueshift_growth_tolerance;
+  e.largest_step = blueshift_growth_step;
+  e.omega_m = parameters_.omega_m;
+  e.growth_offset = growth_offset_;
+  e.cubic_and_log_slope = [this](double a, double& p, double& slope) {
+    general_cubic_and_log_slope(a, p, slope);
+  };
+  growth_state today;
+  today.log_growth = s.log_growth_today();
+  today.rate = s.rate_today();
+  const growth_state later = e.advance(today, x);
+  log_growth = later.log_growth;
+  rate = later.rate;
 }
 
 double background::log_growth_today_integrated() const {
-  return summed_solution().today().log_growth;
+  return summed_solution().log_growth_today();
 }
 
 const piecewise_polynomial& background::growth_rate_fit() const {
@@ -654,7 +707,7 @@ const piecewise_polynomial& background::inverse() const {
     int cells = max_fit_cells;
     piecewise_polynomial fit;
     for (int level = 0; level < refinement_levels; ++level, cells *= refinement_factor) {
-      fit = piecewise_polynomial::fit([&](double chi) { return m_at(chi) / chi; }, 0.0, horizon_,
+      fit = piecewise_polynomial::fit([&](double chi) { return m_at(chi) / chi; }, 0.0, horizon(),
                                       fit_tolerance, cells);
       if (!(fit.worst_relative_error() > fit_tolerance)) break;
     }

@@ -13,6 +13,9 @@
 #include "cosmology/numerics/piecewise_polynomial.h"
 
 class chebyshev_panels;
+namespace fentra {
+class growth_collocation;
+}
 
 // The dimensionless background of a model and its fits, in Hubble lengths c/H0 and Hubble
 // times 1/H0, in the variable u = sqrt(a), in which the integrands stay smooth down to
@@ -30,9 +33,8 @@ class chebyshev_panels;
 // solves D'' + (2 + d ln E / d ln a) D' = 1.5 Omega_m a^-3 / E^2 D in ln a, with radiation
 // and massive neutrinos smooth.
 //
-// The series of the comoving distance's integrand are made with the background; the fits
-// and the other series on first use. Every member is safe to call from several threads at
-// once.
+// The series and the fits are made on first use. Every member is safe to call from
+// several threads at once.
 namespace fentra {
 
 // One massive neutrino species of the background.
@@ -124,7 +126,7 @@ class background {
   double distance_integrand(double u) const;
   double lookback_integrand(double u) const;
   // chi at the earliest scale factor (z = infinity, or the bounce).
-  double horizon() const { return horizon_; }
+  double horizon() const;
   // (1 - u) / chi as a function of chi in [0, horizon()].
   const piecewise_polynomial& inverse() const;
   // t(u) / (1 - u) for sqrt(earliest) <= u <= 1.
@@ -172,6 +174,8 @@ class background {
   // fits' margin below it); x > 0, a blueshift below latest_scale_factor(), advances from
   // today. For models other than the cosmological constant ones.
   void growth_integrated(double x, double& log_growth, double& rate) const;
+  // The same at n values of x at once, the same bits.
+  void growth_integrated_each(const double* x, int n, double* log_growth, double* rate) const;
   double log_growth_today_integrated() const;
 
   // Blueshifts -1 < z < 0 with 1/(1 + z) below latest_scale_factor(), integrated per
@@ -195,15 +199,24 @@ class background {
   void lookback_integrand_each(const double* u, double* out, int n) const;
   void age_integrand_each(const double* u, double* out, int n) const;
   void general_cubic_block(const double* a, double* p, int n) const;  // n <= 32
+  const chebyshev_panels& distance_series() const;
   const chebyshev_panels& lookback_series() const;
   const chebyshev_panels& age_series() const;
   void general_cubic_and_log_slope(double a, double& cubic, double& slope) const;
+  // The same from a and ln a (the dark energy's term takes ln a; no logarithm taken here).
+  void general_cubic_and_log_slope(double a, double log_a, double& cubic, double& slope) const;
+  // a, P and a P' at n values x of ln a (the growth's collocation samples them so).
+  void cubic_and_log_slope_of_log(const double* x, int n, double* a, double* cubic,
+                                  double* slope) const;
+  double dark_energy_of_log(double a, double log_a) const;
   void find_limits();
   void find_age_misses() const;
   void find_limits_numerically();
   const growth_solution& solution() const;
-  const growth_solution& summed_solution() const;  // that of growth_integrated
+  const growth_collocation& summed_solution() const;  // that of growth_integrated
   void fit_growth_and_rate() const;  // not for cosmological constant models
+  void growth_beyond_today(const growth_collocation& s, double x, double& log_growth,
+                           double& rate) const;
 
   background_parameters parameters_;
   double omega_k_ = 0.0;
@@ -215,12 +228,12 @@ class background {
   bool supported_ = false;
   double earliest_ = 0.0;
   double latest_ = 0.0;
-  double horizon_ = 0.0;
-  std::unique_ptr<const chebyshev_panels> distance_series_;
 
-  mutable std::once_flag distance_once_, lookback_series_once_, age_series_once_;
+  mutable std::once_flag distance_once_, distance_series_once_, lookback_series_once_,
+      age_series_once_;
   mutable std::unique_ptr<const piecewise_polynomial> distance_mean_;
-  mutable std::unique_ptr<const chebyshev_panels> lookback_series_, age_series_;
+  mutable std::unique_ptr<const chebyshev_panels> distance_series_, lookback_series_,
+      age_series_;
   mutable std::once_flag inverse_once_, lookback_once_, age_once_, expansion_once_,
       growth_once_, growth_fits_once_, solution_once_, scaled_expansion_once_,
       scaled_inverse_expansion_once_;
@@ -231,7 +244,7 @@ class background {
   mutable std::atomic<bool> warned_age_{false};
   mutable std::shared_ptr<const growth_solution> solution_;
   mutable std::once_flag summed_solution_once_;
-  mutable std::shared_ptr<const growth_solution> summed_solution_;
+  mutable std::shared_ptr<const growth_collocation> summed_solution_;
   mutable std::atomic<bool> warned_near_recollapse_{false};
   mutable double distance_error_ = 0.0;
   mutable std::atomic<bool> warned_distance_{false};

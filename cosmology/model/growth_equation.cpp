@@ -32,26 +32,9 @@ void growth_equation::slope(double x, const double y[2], double dy[2]) const {
   const double a = std::exp(x);
   double p = 0.0, log_slope = 0.0;
   cubic_and_log_slope(a, p, log_slope);
-  if (about_growing_mode) {
-    // mu = a / (a + c) is the growing mode's f, and mu' = mu (1 - mu) its slope.
-    const double mu = a / (a + growth_offset);
-    const double f = y[1] + mu;
-    dy[0] = y[1];
-    dy[1] = (1.5 * omega_m / p - f * f - (0.5 + 0.5 * log_slope / p) * f) - mu * (1.0 - mu);
-    return;
-  }
   const double f = y[1];
   dy[0] = f;
   dy[1] = 1.5 * omega_m / p - f * f - (0.5 + 0.5 * log_slope / p) * f;
-}
-
-growth_state growth_equation::physical(growth_state s) const {
-  if (!about_growing_mode) return s;
-  const double a = std::exp(s.x);
-  s.log_growth += std::log(a + growth_offset);
-  s.rate += a / (a + growth_offset);
-  s.first_slope = false;  // its slope is that of the departures
-  return s;
 }
 
 growth_state growth_equation::step(const growth_state& s, double h, double* error) const {
@@ -113,15 +96,15 @@ growth_state growth_equation::advance(const growth_state& from, double x) const 
   }
   if (s.x != x) s.first_slope = false;  // its slope was at the x it had
   s.x = x;
-  return physical(s);
+  return s;
 }
 
 std::vector<growth_state> growth_equation::solve_to_today() const {
   growth_state s;
   const double a = start_scale_factor;
   s.x = std::log(a);
-  s.log_growth = about_growing_mode ? 0.0 : std::log(a + growth_offset);
-  s.rate = about_growing_mode ? 0.0 : a / (a + growth_offset);
+  s.log_growth = std::log(a + growth_offset);
+  s.rate = a / (a + growth_offset);
   std::vector<growth_state> path;
   double h = first_step;
   for (int i = 0; i < max_steps && s.x < 0.0; ++i) {
@@ -157,16 +140,16 @@ growth_state growth_equation::at(const std::vector<growth_state>& path, double x
     early.rate = a / (a + growth_offset);
     return early;
   }
-  if (x >= path.back().x) return physical(path.back());
+  if (x >= path.back().x) return path.back();
   auto after = std::upper_bound(path.begin(), path.end(), x,
                                 [](double v, const growth_state& s) { return v < s.x; });
   const growth_state& before = *(after - 1);
-  if (x == before.x) return physical(before);
+  if (x == before.x) return before;
   double error = 0.0;
   growth_state r = step(before, x - before.x, &error);
   if (r.x != x) r.first_slope = false;
   r.x = x;
-  return physical(r);
+  return r;
 }
 
 }  // namespace fentra

@@ -10,12 +10,7 @@
 // which stays well scaled from the radiation era to today. Solved from a = 1e-12 on the
 // growing mode a + growth_offset (Meszaros), by Dormand and Prince's embedded 5(4) pair
 // with steps kept to `tolerance` in y and f (1e-14, no longer than 0.05, for the fits).
-//
-// about_growing_mode: the equation is solved for the departures y - ln(a + growth_offset)
-// and f - a / (a + growth_offset) from Meszaros' mode, which is exact while matter and
-// radiation alone matter: they stay flat through the radiation era, where ln D and f
-// themselves change, so that steps lengthen there. States on a path are then in these
-// variables; at and advance give ln D and f either way.
+// (The integrated method's solve is by collocation: cosmology/model/growth_collocation.h.)
 namespace fentra {
 
 struct growth_state {
@@ -36,7 +31,6 @@ struct growth_equation {
   double tolerance = fit_tolerance;
   // Steps stay short against the scales of P, so that the error estimate cannot miss them.
   double largest_step = fit_largest_step;
-  bool about_growing_mode = false;
   // P(a) and a P'(a) at once (they share their costly terms).
   std::function<void(double a, double& cubic, double& log_slope)> cubic_and_log_slope;
 
@@ -49,8 +43,6 @@ struct growth_equation {
 
  private:
   void slope(double x, const double y[2], double dy[2]) const;
-  // A path's state as ln D and f.
-  growth_state physical(growth_state s) const;
   // One step of size h from s; error estimate in *error. The slope at s is s.slope if
   // s.first_slope, and the result keeps the slope at its end (the last stage), which the
   // next step from it takes as its first (the same bits as computing it again).

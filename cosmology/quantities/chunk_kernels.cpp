@@ -308,15 +308,15 @@ namespace {
 // ln D or f (rate) of each redshift by growth_integrated: ln a = -log1p(z), precise as
 // z -> 0, for the past and the blueshifts the model reaches; NaN for the others.
 void growth_state_integrated(const background& b, const double* z, double* out, bool rate) {
+  double x[precise_chunk], log_growth[precise_chunk], f[precise_chunk];
+  bool reached[precise_chunk];
   for (int i = 0; i < precise_chunk; ++i) {
-    if (!in_past(z[i]) && !reachable_blueshift(b, z[i])) {
-      out[i] = nan_value;
-      continue;
-    }
-    double log_growth = 0.0, f = 0.0;
-    b.growth_integrated(-std::log1p(z[i]), log_growth, f);
-    out[i] = rate ? f : log_growth;
+    reached[i] = in_past(z[i]) || reachable_blueshift(b, z[i]);
+    x[i] = reached[i] ? -std::log1p(z[i]) : 0.0;
   }
+  b.growth_integrated_each(x, precise_chunk, log_growth, f);
+  for (int i = 0; i < precise_chunk; ++i)
+    out[i] = reached[i] ? (rate ? f[i] : log_growth[i]) : nan_value;
 }
 
 }  // namespace

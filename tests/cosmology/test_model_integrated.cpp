@@ -153,6 +153,42 @@ TEST(ModelIntegrated, GrowthAgreesWithTheReference) {
   }
 }
 
+// The collocation's growth against the reference at the error bound itself in every class
+// the first-call benchmark times (w0-wa with photons and one or three massive neutrinos
+// among them, and one rich in radiation), from today to z = 10^6: D in both normalisations
+// and f, each call asking for the redshifts unsorted and the growth and its rate apart.
+TEST(ModelIntegrated, GrowthHoldsToTheBoundInEveryClass) {
+  const model_case classes[] = {
+      {"w0wa flat", with(0.3, 0.7, -0.9, 0.2, 0.0, massless), true},
+      {"w0wa open", with(0.3, 0.6, -0.75, -0.8, 0.0, massless), false},
+      {"w0wa photons flat", with(0.3, 0.7, -0.9, 0.2, t, massless), true},
+      {"w0wa one massive flat", with(0.31, 0.69, -0.9, 0.2, t, {{0.0, 0.0, 0.06}}), true},
+      {"w0wa three massive flat", with(0.3, 0.7, -0.9, 0.2, t, {{0.02, 0.03, 0.05}}), true},
+      {"three massive closed", with(0.3, 0.77, -1.0, 0.0, t, {{0.05, 0.07, 0.1}}), false},
+      // Equality at z = 60: f is 1e-5 at z = 1e6, and w' must hold to that, not to 1.
+      {"w0wa radiation-rich flat", with(0.05, 0.95, -0.6, 0.5, 8.0, massless), true},
+  };
+  const std::vector<double> zs = {2.3, 1e-6, 0.0, 0.02, 0.5, 1.0, 3.0, 10.0, 100.0, 1100.0,
+                                  1e4, 1e6};
+  using fentra::growth_normalisation;
+  for (const model_case& c : classes) {
+    SCOPED_TRACE(c.name);
+    const fentra::model m = make(c);
+    const model_reference::background r = reference_of(c);
+    const std::vector<std::array<double, 2>> expected = r.growth_and_rate(zs);
+    const double today = r.growth_and_rate({0.0})[0][0];
+    const std::vector<double> d = integrated(m, quantity::growth, zs);
+    const std::vector<double> d_a = integrated(m, quantity::growth, zs, growth_normalisation::a);
+    const std::vector<double> f = integrated(m, quantity::growth_rate, zs);
+    for (std::size_t i = 0; i < zs.size(); ++i) {
+      SCOPED_TRACE("z = " + std::to_string(zs[i]));
+      EXPECT_LE(relative(d[i], expected[i][0] / today), 1e-10);
+      EXPECT_LE(relative(d_a[i], expected[i][0]), 1e-10);
+      EXPECT_LE(relative(f[i], expected[i][1]), 1e-10);
+    }
+  }
+}
+
 // The automatic method chooses by the model's class: the series of the distances and
 // times where the model has radiation and the fits where it has none, the growth
 // equation's own solve always; bit for bit the method it chooses.
