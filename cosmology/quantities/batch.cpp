@@ -59,10 +59,11 @@ void for_each_index(std::size_t count, unsigned threads, const Job& job) {
   if (failure) std::rethrow_exception(failure);
 }
 
-// The model of set k, its refusal naming k.
+// The model of set k, its refusal naming k. Unshared: the sets of a batch differ, and the
+// process's lookup of recent backgrounds, under one lock, held the threads up in turn.
 model made(const model_parameters& set, bool flat, std::size_t k) {
   try {
-    return flat ? model::flat(set) : model(set);
+    return model::unshared(set, flat);
   } catch (const std::invalid_argument& refused) {
     throw std::invalid_argument("parameter set " + std::to_string(k) + ": " + refused.what());
   }
