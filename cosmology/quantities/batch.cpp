@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "cosmology/quantities/batch_workers.h"
 #include "cosmology/quantities/kernels.h"
 
 namespace fentra {
@@ -47,15 +48,7 @@ void for_each_index(std::size_t count, unsigned threads, const Job& job) {
     }
   };
 
-  const unsigned used = batch_threads(threads, count);
-  std::vector<std::thread> helpers;
-  helpers.reserve(used > 0 ? used - 1 : 0);
-  try {
-    for (unsigned t = 1; t < used; ++t) helpers.emplace_back(work);
-  } catch (...) {  // a thread the system would not start: the others finish the work
-  }
-  work();
-  for (std::thread& helper : helpers) helper.join();
+  run_on_threads(batch_threads(threads, count), work);
   if (failure) std::rethrow_exception(failure);
 }
 

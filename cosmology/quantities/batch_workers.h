@@ -1,0 +1,21 @@
+#ifndef FENTRA_COSMOLOGY_QUANTITIES_BATCH_WORKERS_H
+#define FENTRA_COSMOLOGY_QUANTITIES_BATCH_WORKERS_H
+
+#include <functional>
+
+// The threads the batches (batch.h) run on. Starting a thread costs tens of microseconds,
+// a few models' worth, and a batch call that started its own threads paid that for each
+// helper at every call (a sampler's call of 32 models, each slice of a long batch), so
+// the helpers are kept: threads of this process started on first need, waiting between
+// calls, never calling MPI. A call made while another has them (from another thread, or
+// from inside work) starts threads of its own, as does a process made by fork (the
+// helpers stay with the parent).
+namespace fentra {
+
+// work() on `threads` threads at once, the calling thread among them; returns when each
+// has returned. work must not throw. Fewer threads run it when the system starts no more.
+void run_on_threads(unsigned threads, const std::function<void()>& work);
+
+}  // namespace fentra
+
+#endif
