@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -35,10 +36,16 @@ class worker_pool {
       ++generation_;
     }
     wake_.notify_all();
-    work();
+    std::exception_ptr thrown;  // kept until the helpers are done with work
+    try {
+      work();
+    } catch (...) {
+      thrown = std::current_exception();
+    }
     std::unique_lock<std::mutex> guard(lock_);
     done_.wait(guard, [&] { return finished_ == wanted_; });
     work_ = nullptr;
+    if (thrown) std::rethrow_exception(thrown);
     return true;
   }
 

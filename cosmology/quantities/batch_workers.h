@@ -13,7 +13,9 @@
 namespace fentra {
 
 // work() on `threads` threads at once, the calling thread among them; returns when each
-// has returned. work must not throw. Fewer threads run it when the system starts no more.
+// has returned. work must not throw on a helper (that ends the process); the caller's
+// throw is rethrown once the helpers are done. Fewer threads run it when the system
+// starts no more.
 void run_on_threads(unsigned threads, const std::function<void()>& work);
 
 }  // namespace fentra

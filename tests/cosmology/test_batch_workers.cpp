@@ -14,6 +14,7 @@
 #include <csignal>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -88,6 +89,26 @@ TEST(BatchWorkers, ACallInsideWorkOrBesideAnotherFinishes) {
   caller();
   other.join();
   EXPECT_EQ(runs.load(), 2 * calls * 4);
+}
+
+// The caller's throw reaches it once the helpers have finished (they hold its work), and
+// the helpers serve the next call.
+TEST(BatchWorkers, TheCallersThrowWaitsForTheHelpers) {
+  const long caller = thread_id();
+  std::atomic<bool> thrown{false};
+  std::atomic<int> finished{0};
+  auto work = [&] {
+    if (thread_id() == caller) {
+      thrown = true;
+      throw std::runtime_error("the caller's");
+    }
+    while (!thrown) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ++finished;
+  };
+  EXPECT_THROW(fentra::run_on_threads(4, work), std::runtime_error);
+  EXPECT_EQ(finished.load(), 3);
+  one_call(4);
 }
 
 // A child's exit status: 0 when its call gathered its threads, 1 when not.
