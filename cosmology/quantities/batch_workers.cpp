@@ -16,13 +16,15 @@ namespace fentra {
 namespace {
 
 // Helper threads kept waiting between calls. Each call is a generation: the caller posts
-// its work and how many helpers it wants, the waiting helpers wake, that many claim it,
-// and the caller returns once they have finished. Never freed (the helpers wait on it
-// until the process ends).
+// its work and how many helpers it wants, the waiting helpers wake, up to that many claim
+// it, and once the caller's own work() has returned no further helper claims it (on a
+// loaded machine a helper may wake long after the work is done) and the caller returns
+// when those that claimed it have finished. Never freed (the helpers wait on it until the
+// process ends).
 class worker_pool {
  public:
-  // work() on `helpers` of the pool's threads (fewer if the system starts no more) and on
-  // the caller's; false, without running it, when another call has the pool.
+  // work() on the caller's thread and on up to `helpers` of the pool's; false, without
+  // running it, when another call has the pool.
   bool run(unsigned helpers, const std::function<void()>& work) {
     std::unique_lock<std::mutex> in_use(busy_, std::try_to_lock);
     if (!in_use.owns_lock()) return false;
@@ -43,6 +45,7 @@ class worker_pool {
       thrown = std::current_exception();
     }
     std::unique_lock<std::mutex> guard(lock_);
+    wanted_ = claimed_;  // a helper not yet awake is not waited for: the work is done
     done_.wait(guard, [&] { return finished_ == wanted_; });
     work_ = nullptr;
     if (thrown) std::rethrow_exception(thrown);

@@ -12,10 +12,12 @@
 // helpers stay with the parent).
 namespace fentra {
 
-// work() on `threads` threads at once, the calling thread among them; returns when each
-// has returned. work must not throw on a helper (that ends the process); the caller's
-// throw is rethrown once the helpers are done. Fewer threads run it when the system
-// starts no more.
+// work() on up to `threads` threads at once, the calling thread among them; returns when
+// each that started it has returned. A helper that has not started it by the time the
+// caller's has returned does not start it: work is meant to share out what is left and
+// return when nothing is (as a batch's claims of the next model do), so that a call does
+// not wait for a helper slow to wake. work must not throw on a helper (that ends the
+// process); the caller's throw is rethrown once the helpers that started are done.
 void run_on_threads(unsigned threads, const std::function<void()>& work);
 
 }  // namespace fentra

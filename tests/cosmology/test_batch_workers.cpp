@@ -1,7 +1,8 @@
-// The batches' threads (cosmology/quantities/batch_workers.h): work runs on as many threads
-// at once as asked, the caller among them; the helpers are kept from call to call; a call
-// from inside work or from another thread while one runs, and a call in a child of fork,
-// start threads of their own and finish.
+// The batches' threads (cosmology/quantities/batch_workers.h): work that waits for them
+// runs on as many threads at once as asked, the caller among them; work that does not is
+// not held up by a helper that never starts; the helpers are kept from call to call; a
+// call from inside work or from another thread while one runs, and a call in a child of
+// fork, start threads of their own and finish.
 #include <gtest/gtest.h>
 
 #include <sys/syscall.h>
@@ -64,6 +65,16 @@ TEST(BatchWorkers, AsManyThreadsAtOnceAsAsked) {
   for (unsigned threads : {1u, 2u, 3u, 5u, 8u, 3u}) one_call(threads);
 }
 
+// The caller's work returns at once: the call returns whether or not helpers ran it
+// (none waits for the others), every time.
+TEST(BatchWorkers, WorkThatSharesNothingIsNotHeldUp) {
+  std::atomic<int> runs{0};
+  for (int c = 0; c < 200; ++c) fentra::run_on_threads(8, [&] { ++runs; });
+  EXPECT_GE(runs.load(), 200);
+  EXPECT_LE(runs.load(), 200 * 8);
+  one_call(8);  // and the helpers serve a call that waits for them
+}
+
 // Before, every call started its helpers anew (tens of microseconds each).
 TEST(BatchWorkers, HelpersAreKeptFromCallToCall) {
   std::set<long> helpers = one_call(8);
@@ -76,19 +87,23 @@ TEST(BatchWorkers, HelpersAreKeptFromCallToCall) {
 }
 
 TEST(BatchWorkers, ACallInsideWorkOrBesideAnotherFinishes) {
-  std::atomic<int> inner{0};
-  fentra::run_on_threads(3, [&] { fentra::run_on_threads(2, [&] { ++inner; }); });
-  EXPECT_EQ(inner.load(), 3 * 2);
+  gathering outer(3);
+  std::atomic<int> inner_calls{0};
+  fentra::run_on_threads(3, [&] {
+    outer.arrive();
+    one_call(2);
+    ++inner_calls;
+  });
+  EXPECT_EQ(outer.arrived(), 3u);
+  EXPECT_EQ(inner_calls.load(), 3);
 
   constexpr int calls = 50;
-  std::atomic<int> runs{0};
   auto caller = [&] {
-    for (int c = 0; c < calls; ++c) fentra::run_on_threads(4, [&] { ++runs; });
+    for (int c = 0; c < calls; ++c) one_call(4);
   };
   std::thread other(caller);
   caller();
   other.join();
-  EXPECT_EQ(runs.load(), 2 * calls * 4);
 }
 
 // The caller's throw reaches it once the helpers have finished (they hold its work), and
@@ -96,12 +111,14 @@ TEST(BatchWorkers, ACallInsideWorkOrBesideAnotherFinishes) {
 TEST(BatchWorkers, TheCallersThrowWaitsForTheHelpers) {
   const long caller = thread_id();
   std::atomic<bool> thrown{false};
-  std::atomic<int> finished{0};
+  std::atomic<int> started{0}, finished{0};
   auto work = [&] {
     if (thread_id() == caller) {
+      while (started < 3) std::this_thread::yield();
       thrown = true;
       throw std::runtime_error("the caller's");
     }
+    ++started;
     while (!thrown) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ++finished;
