@@ -28,16 +28,19 @@ class worker_pool {
   bool run(unsigned helpers, const std::function<void()>& work) {
     std::unique_lock<std::mutex> in_use(busy_, std::try_to_lock);
     if (!in_use.owns_lock()) return false;
+    unsigned wanted = 0;
     {
       const std::lock_guard<std::mutex> guard(lock_);
       start_up_to(helpers);
       work_ = &work;
-      wanted_ = std::min(helpers, started_);
+      wanted = wanted_ = std::min(helpers, started_);
       claimed_ = 0;
       finished_ = 0;
       ++generation_;
     }
-    wake_.notify_all();
+    // As many wakes as helpers wanted, not every kept helper (which would all queue for
+    // lock_); one still on its way back to waiting sees the new generation by itself.
+    for (unsigned h = 0; h < wanted; ++h) wake_.notify_one();
     std::exception_ptr thrown;  // kept until the helpers are done with work
     try {
       work();
