@@ -169,9 +169,10 @@ transverse_form decide_transverse_form(double omega_k, curvature asked) {
   return omega_k < 0.0 ? transverse_form::sine : transverse_form::hyperbolic_sine;
 }
 
-model::model(const model_parameters& parameters) : model(parameters, false) {}
+model::model(const model_parameters& parameters) : model(parameters, false, true) {}
 
-model::model(const model_parameters& parameters, bool flat) : parameters_(parameters) {
+model::model(const model_parameters& parameters, bool flat, bool shared)
+    : parameters_(parameters) {
   check(parameters_, flat);
   const background_parameters b = background_of(parameters_, flat);
   if (flat) {
@@ -181,7 +182,7 @@ model::model(const model_parameters& parameters, bool flat) : parameters_(parame
   const double power = parameters_.w0 + parameters_.wa;
   if (b.omega_de != 0.0 && !(power < 0.0))
     refuse("w0 + wa", power, "must be below 0: dark energy would dominate at early times");
-  background_ = background::of(b);
+  background_ = shared ? background::of(b) : std::make_shared<const background>(b);
   if (background_->bounced())
     refuse("omega_de", b.omega_de,
            "gives no big bang: the model bounces at a = " +
@@ -191,7 +192,11 @@ model::model(const model_parameters& parameters, bool flat) : parameters_(parame
   inverses_ = std::make_shared<const inverse_fits>(background_, form_);
 }
 
-model model::flat(const model_parameters& parameters) { return model(parameters, true); }
+model model::flat(const model_parameters& parameters) { return model(parameters, true, true); }
+
+model model::unshared(const model_parameters& parameters, bool flat) {
+  return model(parameters, flat, false);
+}
 
 model model::planck18() {
   return flat(preset_parameters(0.6766, 0.30966, 0.04897, 2.7255, 3.046, 0.06));

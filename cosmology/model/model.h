@@ -116,6 +116,11 @@ class model {
   static model wmap9();
   // planck18, planck15 or wmap9; throws std::invalid_argument for another name.
   static model preset(const std::string& name);
+  // model(parameters), or flat(parameters) when flat, with a background of its own: not
+  // looked up among the recent backgrounds of the process nor kept with them. The same
+  // bits; for batches of many distinct sets, which that lookup could never serve, whose
+  // threads its lock would hold up, and which would push out the single models' fits.
+  static model unshared(const model_parameters& parameters, bool flat);
 
   // As made, with omega_de filled in for flat() models.
   const model_parameters& parameters() const { return parameters_; }
@@ -138,7 +143,8 @@ class model {
   const inverse_fits& inverses() const { return *inverses_; }
 
  private:
-  model(const model_parameters& parameters, bool flat);
+  // shared: the background from background::of (else one of its own).
+  model(const model_parameters& parameters, bool flat, bool shared);
 
   model_parameters parameters_;
   transverse_form form_ = transverse_form::flat;

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "cosmology/quantities/batch_workers.h"
 #include "cosmology/quantities/kernels.h"
 
 namespace fentra {
@@ -47,22 +48,15 @@ void for_each_index(std::size_t count, unsigned threads, const Job& job) {
     }
   };
 
-  const unsigned used = batch_threads(threads, count);
-  std::vector<std::thread> helpers;
-  helpers.reserve(used > 0 ? used - 1 : 0);
-  try {
-    for (unsigned t = 1; t < used; ++t) helpers.emplace_back(work);
-  } catch (...) {  // a thread the system would not start: the others finish the work
-  }
-  work();
-  for (std::thread& helper : helpers) helper.join();
+  run_on_threads(batch_threads(threads, count), work);
   if (failure) std::rethrow_exception(failure);
 }
 
-// The model of set k, its refusal naming k.
+// The model of set k, its refusal naming k. Unshared: the sets of a batch differ, and the
+// process's lookup of recent backgrounds, under one lock, held the threads up in turn.
 model made(const model_parameters& set, bool flat, std::size_t k) {
   try {
-    return flat ? model::flat(set) : model(set);
+    return model::unshared(set, flat);
   } catch (const std::invalid_argument& refused) {
     throw std::invalid_argument("parameter set " + std::to_string(k) + ": " + refused.what());
   }

@@ -9,8 +9,9 @@
 #include "cosmology/quantities/quantity.h"
 
 // Many models per call: K parameter sets (or K models) evaluated at once, spread over a
-// number of threads of this process by model, for samplers, grids and Fisher stencils
-// whose cost is the set-up of each model. No MPI. Row k of a result is what the kernels
+// number of threads of this process by model (threads kept between calls:
+// batch_workers.h), for samplers, grids and Fisher stencils whose cost is the set-up of
+// each model. The models are made unshared (model::unshared). No MPI. Row k of a result is what the kernels
 // (kernels.h) give model k alone with the same evaluation method, bit for bit, whatever
 // the thread count. A parameter set
 // the model refuses throws std::invalid_argument whose message starts "parameter set k: "

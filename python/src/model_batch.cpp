@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -38,19 +39,29 @@ unsigned thread_count(int threads) {
   return static_cast<unsigned>(threads);
 }
 
-// Models each thread makes or evaluates between two looks at Python's signal handlers:
-// about a tenth of a second of the costliest models (massive neutrinos), so that Ctrl-C
-// stops a long batch soon, while the threads rarely wait for each other at a slice's end.
-constexpr std::size_t models_per_thread_slice = 32;
+// A long batch runs in slices, Python's signal handlers looked at between two, so that
+// Ctrl-C stops it soon. The first slice holds first_models_per_thread models per thread;
+// each next one twice as many while a slice takes less than half of slice_seconds: each
+// slice's end has the threads wait for its last model and the next one's start wakes
+// them, so a cheap model's batch takes few slices, a costly one's (an inverse's fits) stays
+// stoppable within about a slice.
+constexpr std::size_t first_models_per_thread = 32;
+constexpr double slice_seconds = 0.02;
 
 // work(first, count) over the models [0, total) in slices, without the GIL, raising what a
 // signal handler raised (KeyboardInterrupt for Ctrl-C) between two slices.
 template <class Work>
 void in_model_slices_without_gil(std::size_t total, unsigned threads, Work work) {
-  const std::size_t slice = models_per_thread_slice * fentra::batch_threads(threads, total);
+  using clock = std::chrono::steady_clock;
+  std::size_t slice = first_models_per_thread * fentra::batch_threads(threads, total);
   const py::gil_scoped_release released;
-  for (std::size_t first = 0; first < total; first += slice) {
-    work(first, std::min(slice, total - first));
+  for (std::size_t first = 0; first < total;) {
+    const std::size_t count = std::min(slice, total - first);
+    const clock::time_point began = clock::now();
+    work(first, count);
+    first += count;
+    if (std::chrono::duration<double>(clock::now() - began).count() < 0.5 * slice_seconds)
+      slice *= 2;
     const py::gil_scoped_acquire acquired;
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
   }

@@ -229,6 +229,31 @@ TEST(ModelBatch, PairsAndInversesAreTheModelAlone) {
                std::invalid_argument);
 }
 
+// A batch makes its models apart from the process's recent backgrounds (model::unshared):
+// none of its models takes a single model's background, and a single model made after the
+// batch, or after a fused evaluation of sets, still finds the one an earlier single model
+// of its set holds (a batch of more sets than are kept pushed it out before).
+TEST(ModelBatch, BatchesLeaveTheRecentBackgroundsAlone) {
+  const std::vector<model_parameters> sets = every_class();
+  const std::vector<double> z = {0.5, 1.0};
+  std::vector<double> out(sets.size() * z.size());
+  for (unsigned threads : {1u, 3u}) {
+    for (bool fused : {false, true}) {
+      const fentra::model single = fentra::model::flat(sets[0]);
+      if (fused) {
+        fentra::evaluate_batch(sets.data(), sets.size(), true, quantity::comoving, z.data(),
+                               out.data(), z.size(), threads);
+      } else {
+        const std::vector<fentra::model> made =
+            fentra::make_models(sets.data(), sets.size(), true, threads);
+        EXPECT_NE(&made[0].shape(), &single.shape()) << "threads " << threads;
+      }
+      const fentra::model again = fentra::model::flat(sets[0]);
+      EXPECT_EQ(&again.shape(), &single.shape()) << "threads " << threads << " fused " << fused;
+    }
+  }
+}
+
 struct refusal_case {
   const char* name;
   std::vector<std::size_t> bad;  // the sets spoilt, each by `spoil`
