@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Rows/s of fentra-catalogue on a mock catalogue (default 10^8 rows, 800 MB) at 1, 4 and all
-# cores, against the I/O floor measured in the same run: the same collective reads of the
+# cores, against the I/O floor measured in the same run: the same independent reads of the
 # column and writes of as many float64 datasets of the same length with HDF5 alone
 # (bench/catalogue_io_floor). Two quantity sets, four datasets each: the default
 # (comoving, angular_diameter, luminosity, growth) and every distance (comoving,
