@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Rows/s of fentra-catalogue on a mock catalogue (default 10^8 rows, 800 MB) at 1, 4 and all
-# cores, against the I/O floor measured in the same run: the same collective reads of the
+# cores, against the I/O floor measured in the same run: the same independent reads of the
 # column and writes of as many float64 datasets of the same length with HDF5 alone
 # (bench/catalogue_io_floor). Two quantity sets, four datasets each: the default
 # (comoving, angular_diameter, luminosity, growth) and every distance (comoving,
@@ -11,8 +11,9 @@
 #       (default 100000000, build/mpich, BUILD/catalogue-benchmark/catalogue.png)
 # Files go to $FENTRA_BENCH_DIR (default BUILD/catalogue-benchmark); each run's output is
 # removed before the next, so the disk holds the catalogue and one output at a time.
-# Each figure is the best of two runs: the machine may be shared, and the first run warms
-# the page cache; compare the ratios, which come from the same run.
+# Each figure is the best of $FENTRA_BENCH_REPEATS runs (default 2): the machine may be
+# shared, and the first run warms the page cache; compare the ratios, which come from the
+# same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,9 +48,14 @@ floor_seconds() {
     sed -n 's/.* ranks, \([0-9.]*\) s$/\1/p'
 }
 
-best() { "$@" > "$work/t1"; "$@" > "$work/t2"; sort -g "$work/t1" "$work/t2" | head -1; }
+repeats=${FENTRA_BENCH_REPEATS:-2}
+best() {
+  : > "$work/times"
+  for _ in $(seq "$repeats"); do "$@" >> "$work/times"; done
+  sort -g "$work/times" | head -1
+}
 
-heading="catalogue benchmark: $rows rows, $(date -u '+%Y-%m-%d %H:%M UTC'), $cores cores"
+heading="catalogue benchmark: $rows rows, best of $repeats, $(date -u '+%Y-%m-%d %H:%M UTC'), $cores cores"
 heading="$heading, load $(cut -d' ' -f1-3 /proc/loadavg)"
 {
   echo "# $heading"
@@ -71,5 +77,5 @@ for ranks in 1 4 "$cores"; do
       r, f, d, a, t, s, n / d, n / a, d / f, a / f, t / f, s / f }'
 done
 echo "load afterwards: $(cut -d' ' -f1-3 /proc/loadavg)"
-rm -f "$work/t1" "$work/t2"
+rm -f "$work/times"
 /usr/bin/python3 bench/catalogue_plot.py "$results" "$rows" "$plot" && echo "plot: $plot"

@@ -1,4 +1,4 @@
-// The I/O floor of fentra-catalogue: the same collective reads of a column and writes of
+// The I/O floor of fentra-catalogue: the same (independent) reads of a column and writes of
 // float64 datasets of the same length (their space reserved first, as the tool does), with
 // the same block plan, and no conversion. Each dataset is written from a buffer of its own,
 // as the tool writes each of its columns: the first holds the redshifts just read, the

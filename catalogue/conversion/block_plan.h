@@ -1,5 +1,5 @@
-#ifndef FENTRA_CATALOGUE_BLOCK_PLAN_H
-#define FENTRA_CATALOGUE_BLOCK_PLAN_H
+#ifndef FENTRA_CATALOGUE_CONVERSION_BLOCK_PLAN_H
+#define FENTRA_CATALOGUE_CONVERSION_BLOCK_PLAN_H
 
 #include <cstdint>
 
@@ -13,8 +13,8 @@ struct row_range {
 // How the rows of a column are split over the ranks and streamed through blocks. Rank r
 // holds one contiguous range (the first total % ranks ranks one row more), in rank order,
 // and converts it in blocks of at most block_rows rows. Every rank takes the same number of
-// steps, so collective reads and writes pair up; a rank whose rows run out takes empty
-// blocks. Row counts are 64-bit; a block is never longer than block_rows.
+// steps, so the ranks' agreements after each step pair up; a rank whose rows run out takes
+// empty blocks. Row counts are 64-bit; a block is never longer than block_rows.
 class block_plan {
  public:
   block_plan(std::int64_t total_rows, int ranks, std::int64_t block_rows);

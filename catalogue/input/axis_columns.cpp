@@ -33,7 +33,8 @@ outcome axis_columns::read(std::int64_t first, std::int64_t count, std::vector<d
   if (columns_.size() == axes_) {
     outcome result = outcome::success();
     for (std::size_t a = 0; a < axes_; ++a) {
-      // Every column is read even after a failure, so that the collective reads pair up.
+      // Every column is read even after a failure, as block_reader reads every group; the
+      // first failing one is named.
       const outcome read = columns_[a]->read(first, count, axis[a].data());
       if (result.ok() && !read.ok()) {
         result = read;

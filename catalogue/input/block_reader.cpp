@@ -50,12 +50,10 @@ void block_reader::size_buffers(block_buffers& b, std::size_t rows) const {
 }
 
 outcome block_reader::read(block_buffers& b) {
-  // Every column is read even after a failure, so that the collective reads pair up. The
-  // failure reported is that of the first column (in reading order) that failed on any
-  // rank, so that damaged data names the same column at every rank count.
+  // The reads are independent; the ranks meet in the reduction after them. The failure
+  // reported is that of the first column (in reading order) that failed on any rank, so
+  // that damaged data names the same column at every rank count.
   outcome result = outcome::success();
-  // Every column is read even after a failure, so that the collective reads pair up; the
-  // failure reported is the first failing column's on every rank count.
   int failed_column = INT_MAX;
   int column = 0;
   auto keep = [&](const outcome& read) {

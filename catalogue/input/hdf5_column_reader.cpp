@@ -67,16 +67,6 @@ outcome open_column(hid_t file, const std::string& path, const std::string& data
   return check_shape(column.get(), label, width, rows);
 }
 
-// Collective transfers, unless some of the dataset's storage was never written (chunks
-// never written, or rows added by a resize): the collective read of this HDF5 fails on
-// those, while an independent one gives their fill value, as any reader does.
-hdf5_handle transfer_for(hid_t dataset) {
-  H5D_space_status_t status = H5D_SPACE_STATUS_ERROR;
-  if (H5Dget_space_status(dataset, &status) >= 0 && status == H5D_SPACE_STATUS_ALLOCATED)
-    return collective_transfer();
-  return hdf5_handle(H5Pcreate(H5P_DATASET_XFER), H5Pclose);  // independent by default
-}
-
 }  // namespace
 
 outcome hdf5_column_reader::open(const std::string& path, const std::string& dataset,
@@ -105,7 +95,9 @@ outcome hdf5_column_reader::open(const std::string& path, const std::string& dat
   const outcome parallel = agree(
       open_column(opened->file_.get(), path, dataset, width, opened->dataset_, opened->rows_), comm);
   if (!parallel.ok()) return parallel;
-  opened->transfer_ = transfer_for(opened->dataset_.get());
+  // Independent reads also give the fill value of storage never written (chunks never
+  // written, rows added by a resize), as any reader does.
+  opened->transfer_ = independent_transfer();
   reader = std::move(opened);
   return outcome::success();
 }

@@ -1,5 +1,5 @@
-#ifndef FENTRA_CATALOGUE_HDF5_COLUMN_READER_H
-#define FENTRA_CATALOGUE_HDF5_COLUMN_READER_H
+#ifndef FENTRA_CATALOGUE_INPUT_HDF5_COLUMN_READER_H
+#define FENTRA_CATALOGUE_INPUT_HDF5_COLUMN_READER_H
 
 #include <mpi.h>
 
@@ -11,8 +11,7 @@
 
 // A one-dimensional IEEE float32 or float64 dataset (either byte order, any layout or
 // filter HDF5 reads) of an HDF5 file, or an (N, width) one, opened read-only through MPI-IO;
-// collective reads, independent ones for a dataset with storage never written (fill
-// values).
+// independent reads (storage never written reads as its fill values).
 class hdf5_column_reader : public column_source {
  public:
   // Opens file and dataset, checks type, shape and that the stored rows are what the file

@@ -6,9 +6,9 @@ hdf5_handle parallel_file_access(MPI_Comm comm) {
   return access;
 }
 
-hdf5_handle collective_transfer() {
+hdf5_handle independent_transfer() {
   hdf5_handle transfer(H5Pcreate(H5P_DATASET_XFER), H5Pclose);
-  H5Pset_dxpl_mpio(transfer.get(), H5FD_MPIO_COLLECTIVE);
+  H5Pset_dxpl_mpio(transfer.get(), H5FD_MPIO_INDEPENDENT);
   return transfer;
 }
 

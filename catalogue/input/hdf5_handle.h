@@ -1,5 +1,5 @@
-#ifndef FENTRA_CATALOGUE_HDF5_HANDLE_H
-#define FENTRA_CATALOGUE_HDF5_HANDLE_H
+#ifndef FENTRA_CATALOGUE_INPUT_HDF5_HANDLE_H
+#define FENTRA_CATALOGUE_INPUT_HDF5_HANDLE_H
 
 #include <hdf5.h>
 
@@ -43,10 +43,12 @@ class hdf5_handle {
   closer close_ = nullptr;
 };
 
-// Property lists for parallel access over comm: file access through MPI-IO, and
-// collective data transfers.
+// Property lists for parallel access over comm: file access through MPI-IO, and the
+// readers' data transfers, independent: each rank reads rows of its own, one contiguous
+// range a block, which a collective read only synchronises with the other ranks' (on 15
+// ranks of a shared host that wait cost the reads several times their own time).
 hdf5_handle parallel_file_access(MPI_Comm comm);
-hdf5_handle collective_transfer();
+hdf5_handle independent_transfer();
 
 // Selections of rows [first, first + count) of a dataset's file space (whole rows of an
 // (N, k) dataset) and a one-dimensional memory space of `count` elements (count * k for

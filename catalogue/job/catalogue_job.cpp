@@ -136,7 +136,10 @@ struct invalid_counts {
 // Reads, converts and writes every step of the plan, double buffered: while a block is
 // converted in memory on threads of their own (and encoded there, for an output that
 // stores whole rows), the block before is written and the block after is read (all MPI
-// and file calls stay on this thread). Counts this rank's invalid rows.
+// and file calls stay on this thread). The output's reservation, started by the caller,
+// goes on while the buffers are sized and the first block is read and converted; it is
+// finished before the first write, or at the end if nothing was written. Counts this
+// rank's invalid rows.
 outcome convert_all_blocks(block_reader& reader, const block_plan& plan,
                            block_conversion& conversion, table_output& output,
                            progress_display& progress, MPI_Comm comm, invalid_counts& invalid) {
@@ -153,7 +156,13 @@ outcome convert_all_blocks(block_reader& reader, const block_plan& plan,
     if (encoding) encoding->size_buffers(b, buffer_rows);
   }
   background_task converting;  // after the buffers: joined before they go
+  bool reserved = false;
   auto write = [&](const block_buffers& b) {
+    if (!reserved) {
+      reserved = true;
+      const outcome room = output.finish_reserving();
+      if (!room.ok()) return room;
+    }
     if (encoding)
       return agree(output.write_encoded(b.rows.first, b.rows.count, b.encoded.data()), comm);
     std::vector<const void*> columns = conversion.computed_values(b);
@@ -190,6 +199,12 @@ outcome convert_all_blocks(block_reader& reader, const block_plan& plan,
   if (result.ok() && plan.steps() > 0) {
     result = write(blocks[(plan.steps() - 1) % 2]);
     progress.update(plan.rows_done_after(plan.steps()));
+  }
+  // A run that ended before its first write (no rows, or a failed read) still joins the
+  // reservation, on every rank alike: the outcomes that ended it were agreed.
+  if (!reserved) {
+    const outcome room = output.finish_reserving();
+    if (result.ok()) result = room;
   }
   return result;
 }
@@ -299,10 +314,11 @@ outcome write_output(const staged_output& staged, block_reader& reader, const bl
                                      plan.total_rows(), columns, output),
                  comm);
   if (result.ok()) result = agree(describe_run(*output, options, converter), comm);
-  if (result.ok()) result = output->reserve_rows();
   invalid_counts invalid;
-  if (result.ok())
+  if (result.ok()) {
+    output->start_reserving();
     result = convert_all_blocks(reader, plan, conversion, *output, progress, comm, invalid);
+  }
   if (result.ok()) {
     summary.invalid_redshifts = total_over(invalid.redshifts, comm);
     summary.invalid_positions = total_over(invalid.positions, comm);

@@ -1,5 +1,5 @@
-#ifndef FENTRA_CATALOGUE_OPTIONS_H
-#define FENTRA_CATALOGUE_OPTIONS_H
+#ifndef FENTRA_CATALOGUE_JOB_OPTIONS_H
+#define FENTRA_CATALOGUE_JOB_OPTIONS_H
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
-#ifndef FENTRA_CATALOGUE_PROGRESS_H
-#define FENTRA_CATALOGUE_PROGRESS_H
+#ifndef FENTRA_CATALOGUE_JOB_PROGRESS_H
+#define FENTRA_CATALOGUE_JOB_PROGRESS_H
 
 #include <cstdint>
 #include <string>

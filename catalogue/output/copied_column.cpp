@@ -140,7 +140,7 @@ class hdf5_copied_column : public copied_column {
         c->type_.what == column_type::kind::text
             ? hdf5_handle(H5Tcopy(type.get()), H5Tclose)
             : hdf5_handle(H5Tget_native_type(type.get(), H5T_DIR_ASCEND), H5Tclose);
-    c->transfer_ = collective_transfer();
+    c->transfer_ = independent_transfer();
     return c;
   }
 

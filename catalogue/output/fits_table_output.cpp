@@ -2,14 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "catalogue/output/file_reservation.h"
 #include "catalogue/output/unit_notation.h"
 
 namespace {
@@ -18,7 +12,7 @@ constexpr std::size_t card_bytes = 80;
 constexpr std::size_t block_bytes = 2880;  // headers and data come in blocks of this size
 constexpr std::size_t value_column = 10;   // "KEYWORD = " takes the first ten
 // The header is written last, when the file is closed; the data start where it will end.
-// That place is fixed before the first row is written (by reserve_rows, or the first
+// That place is fixed before the first row is written (by start_reserving, or the first
 // write), from the cards described so far and this many for what is described after the
 // rows (counts of the run).
 constexpr std::size_t late_cards = 8;
@@ -189,21 +183,9 @@ std::size_t fits_table_output::file_bytes() const {
   return data_start_ + round_up(static_cast<std::size_t>(rows_) * row_bytes_);
 }
 
-outcome fits_table_output::reserve_rows() {
+void fits_table_output::start_reserving() {
   fix_data_start();
-  int rank = 0;
-  MPI_Comm_rank(comm_, &rank);
-  outcome reserved = outcome::success();
-  if (rank == 0) {
-    const int fd = ::open(path_.c_str(), O_WRONLY);
-    int error = fd < 0 ? errno : 0;
-    if (error == 0) error = reserve_file_range(fd, 0, static_cast<std::int64_t>(file_bytes()));
-    if (fd >= 0) ::close(fd);
-    if (error != 0)
-      reserved = outcome::failure("cannot reserve room for the rows of " + path_ + ": " +
-                                  std::strerror(error));
-  }
-  return agree(reserved, comm_);
+  reservation_.start(path_, {{0, static_cast<std::int64_t>(file_bytes())}}, comm_);
 }
 
 outcome fits_table_output::write_block(std::int64_t first, std::int64_t count,
@@ -225,8 +207,11 @@ outcome fits_table_output::write_encoded(std::int64_t first, std::int64_t count,
   MPI_Type_contiguous(static_cast<int>(std::max<std::size_t>(row_bytes_, 1)), MPI_BYTE, &row);
   MPI_Type_commit(&row);
   MPI_Status status;
-  // Blocks stay below INT_MAX rows; the row type keeps the count in rows, not bytes.
-  const int written = MPI_File_write_at_all(file_, offset, rows,
+  // Blocks stay below INT_MAX rows; the row type keeps the count in rows, not bytes. An
+  // independent write, as the HDF5 output's: each rank's rows are one contiguous range,
+  // which a collective write would only synchronise; a rank whose write fails returns at
+  // once, and the caller agrees on the outcomes.
+  const int written = MPI_File_write_at(file_, offset, rows,
                                             row_bytes_ > 0 ? static_cast<int>(count) : 0, row,
                                             &status);
   MPI_Type_free(&row);

@@ -1,5 +1,5 @@
-#ifndef FENTRA_CATALOGUE_FITS_TABLE_OUTPUT_H
-#define FENTRA_CATALOGUE_FITS_TABLE_OUTPUT_H
+#ifndef FENTRA_CATALOGUE_OUTPUT_FITS_TABLE_OUTPUT_H
+#define FENTRA_CATALOGUE_OUTPUT_FITS_TABLE_OUTPUT_H
 
 #include <mpi.h>
 
@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "catalogue/output/column_type.h"
+#include "catalogue/output/file_reservation.h"
 #include "catalogue/output/fits_row_encoding.h"
 #include "catalogue/output/table_output.h"
 
 // The tool's FITS output: an empty primary HDU and one binary table, a column per output
 // column (TTYPE, TFORM, TUNIT), the run described in header keywords (HIERARCH for names
 // longer than eight characters, CONTINUE for long strings). All ranks write: each writes
-// its own rows, encoded as the file stores them (fits_row_encoding), with one collective
+// its own rows, encoded as the file stores them (fits_row_encoding), with one independent
 // MPI-IO write per block, at the offset its first row has; rank 0 writes the header, in a
 // space set aside before the data, and the padding of the data's last block when the file
 // is closed. Row counts and offsets are 64-bit (NAXIS2 takes any count).
@@ -25,10 +26,11 @@ class fits_table_output : public table_output {
                         std::unique_ptr<table_output>& output);
   ~fits_table_output() override;
 
-  // Fixes the header's space (the cards described so far and room for a few more) and,
-  // on rank 0, reserves the file system's blocks for the whole file: header, rows and the
-  // last block's padding. Call it after the run is described, before the first row.
-  outcome reserve_rows() override;
+  // Fixes the header's space (the cards described so far and room for a few more) and
+  // starts reserving, on a thread of rank 0, the file system's blocks for the whole file:
+  // header, rows and the last block's padding. Call it after the run is described.
+  void start_reserving() override;
+  outcome finish_reserving() override { return reservation_.finish(); }
   outcome write_block(std::int64_t first, std::int64_t count,
                       const std::vector<const void*>& columns) override;
   const fits_row_encoding* row_encoding() const override { return &encoding_; }
@@ -58,6 +60,7 @@ class fits_table_output : public table_output {
   std::size_t data_start_ = 0;  // file offset of the first row, fixed before the first
   std::vector<std::string> described_;  // header cards of describe(), in order
   std::vector<unsigned char> encoded_;  // write_block's rows as they lie in the file
+  room_reservation reservation_;
 };
 
 #endif

@@ -1,13 +1,5 @@
 #include "catalogue/output/hdf5_output.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "catalogue/output/file_reservation.h"
-
 namespace {
 
 // A variable-length UTF-8 string type, which h5py reads back as str.
@@ -116,39 +108,21 @@ outcome hdf5_output::write(std::size_t index, std::int64_t first, std::int64_t c
   return outcome::success();
 }
 
-namespace {
-
-// Reserves the file system's blocks of a dataset's rows in the open file fd; 0 or the
-// errno (see reserve_file_range).
-int reserve_range(int fd, hid_t dataset) {
-  const haddr_t offset = H5Dget_offset(dataset);
-  const hsize_t length = H5Dget_storage_size(dataset);
-  if (offset == HADDR_UNDEF || length == 0) return 0;
-  return reserve_file_range(fd, static_cast<std::int64_t>(offset),
-                            static_cast<std::int64_t>(length));
-}
-
-}  // namespace
-
-outcome hdf5_output::reserve_rows() {
+void hdf5_output::start_reserving() {
   // The metadata written now takes its blocks before the rows' reservation, and the
   // closing flush then mostly rewrites blocks it has.
-  outcome reserved = outcome::success();
+  outcome flushed = outcome::success();
   if (H5Fflush(file_.get(), H5F_SCOPE_LOCAL) < 0)
-    reserved = outcome::failure("cannot write to " + path_);
-  int rank = 0;
-  MPI_Comm_rank(comm_, &rank);
-  if (reserved.ok() && rank == 0) {
-    const int fd = ::open(path_.c_str(), O_WRONLY);
-    int error = fd < 0 ? errno : 0;
-    for (std::size_t d = 0; error == 0 && d < datasets_.size(); ++d)
-      error = reserve_range(fd, datasets_[d].get());
-    if (fd >= 0) ::close(fd);
-    if (error != 0)
-      reserved = outcome::failure("cannot reserve room for the rows of " + path_ + ": " +
-                                  std::strerror(error));
+    flushed = outcome::failure("cannot write to " + path_);
+  // Where each dataset's rows lie, asked here: HDF5 is called on this thread only.
+  std::vector<file_range> rows;
+  for (const hdf5_handle& d : datasets_) {
+    const haddr_t offset = H5Dget_offset(d.get());
+    const hsize_t length = H5Dget_storage_size(d.get());
+    if (offset != HADDR_UNDEF && length > 0)
+      rows.push_back({static_cast<std::int64_t>(offset), static_cast<std::int64_t>(length)});
   }
-  return agree(reserved, comm_);
+  reservation_.start(path_, std::move(rows), comm_, flushed);
 }
 
 outcome hdf5_output::set_root_attribute(const std::string& name, double value) {

@@ -1,5 +1,5 @@
-#ifndef FENTRA_CATALOGUE_HDF5_OUTPUT_H
-#define FENTRA_CATALOGUE_HDF5_OUTPUT_H
+#ifndef FENTRA_CATALOGUE_OUTPUT_HDF5_OUTPUT_H
+#define FENTRA_CATALOGUE_OUTPUT_HDF5_OUTPUT_H
 
 #include <mpi.h>
 
@@ -10,6 +10,7 @@
 #include "catalogue/input/hdf5_handle.h"
 #include "catalogue/job/outcome.h"
 #include "catalogue/output/column_type.h"
+#include "catalogue/output/file_reservation.h"
 
 // A description of one output dataset.
 struct output_dataset {
@@ -37,7 +38,14 @@ class hdf5_output {
   // file system that fills meanwhile fails here, before any row is written, with the same
   // outcome on every rank. A file system without reservations (no fallocate) is not
   // refused; its writes may still fail, each on its own rank.
-  outcome reserve_rows();
+  outcome reserve_rows() {
+    start_reserving();
+    return finish_reserving();
+  }
+  // reserve_rows in two steps: the metadata is written at once, the rows' space is
+  // reserved on a thread of rank 0 (room_reservation) until finish_reserving.
+  void start_reserving();
+  outcome finish_reserving() { return reservation_.finish(); }
 
   // Attributes of the root group.
   outcome set_root_attribute(const std::string& name, double value);
@@ -56,6 +64,7 @@ class hdf5_output {
   std::vector<hdf5_handle> datasets_;
   std::vector<hdf5_handle> memory_types_;
   std::vector<long long> elements_;  // per row of each dataset
+  room_reservation reservation_;
 };
 
 #endif

@@ -1,5 +1,5 @@
-#ifndef FENTRA_CATALOGUE_HDF5_TABLE_OUTPUT_H
-#define FENTRA_CATALOGUE_HDF5_TABLE_OUTPUT_H
+#ifndef FENTRA_CATALOGUE_OUTPUT_HDF5_TABLE_OUTPUT_H
+#define FENTRA_CATALOGUE_OUTPUT_HDF5_TABLE_OUTPUT_H
 
 #include <mpi.h>
 
@@ -17,7 +17,8 @@ class hdf5_table_output : public table_output {
                         const std::vector<output_column>& columns,
                         std::unique_ptr<table_output>& output);
 
-  outcome reserve_rows() override { return file_.reserve_rows(); }
+  void start_reserving() override { file_.start_reserving(); }
+  outcome finish_reserving() override { return file_.finish_reserving(); }
   outcome write_block(std::int64_t first, std::int64_t count,
                       const std::vector<const void*>& columns) override;
   outcome describe(const std::string& name, double value) override;

@@ -1,5 +1,5 @@
-#ifndef FENTRA_CATALOGUE_TABLE_OUTPUT_H
-#define FENTRA_CATALOGUE_TABLE_OUTPUT_H
+#ifndef FENTRA_CATALOGUE_OUTPUT_TABLE_OUTPUT_H
+#define FENTRA_CATALOGUE_OUTPUT_TABLE_OUTPUT_H
 
 #include <cstdint>
 #include <string>
@@ -16,9 +16,17 @@ class table_output {
  public:
   virtual ~table_output() = default;
 
-  // Reserves the file system's space for every row before any is written, where the
-  // format and the file system allow; the same outcome on every rank.
-  virtual outcome reserve_rows() = 0;
+  // Starts reserving the file system's space for every row, where the format and the file
+  // system allow: on rank 0, on a thread of its own, so that every rank may size, read and
+  // convert its first block meanwhile. Called once the run is described; then
+  // finish_reserving before the first row is written. Collective.
+  virtual void start_reserving() = 0;
+  // Waits for the reservation; the same outcome on every rank. Collective.
+  virtual outcome finish_reserving() = 0;
+  outcome reserve_rows() {
+    start_reserving();
+    return finish_reserving();
+  }
 
   // Rows [first, first + count) of every column, from columns[c] in the column's memory
   // type (count may be 0).

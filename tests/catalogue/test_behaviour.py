@@ -485,7 +485,9 @@ def output_bits(path):
     return bits_of(path)
 
 
-@pytest.mark.parametrize("ranks", [1, 3])
+# One rank, an uneven split (3) and an even one (4); the two rows of the full file system
+# leave ranks without rows at 3 and 4.
+@pytest.mark.parametrize("ranks", [1, 3, 4])
 @pytest.mark.parametrize("output", ["out.h5", "out.fits"])
 def test_full_file_system_fails_with_one_line_and_leaves_nothing(folder, small_file_system, ranks,
                                                                  output):
@@ -495,15 +497,15 @@ def test_full_file_system_fails_with_one_line_and_leaves_nothing(folder, small_f
     run = run_tool([folder / "big.h5", out_path], ranks=ranks)
     check_single_line(run, 1, "not enough room for %s: it needs about " % out_path, usage=False)
     assert folder_entries(small_file_system) == []
-    # No byte left: ten rows do not fit either.
-    write_hdf5_column(folder / "small.h5", np.linspace(0.0, 2.0, 10))
+    # No byte left: two rows do not fit either.
+    write_hdf5_column(folder / "small.h5", np.linspace(0.0, 2.0, 2))
     fill_up(small_file_system)
     run = run_tool([folder / "small.h5", out_path], ranks=ranks)
     check_single_line(run, 1, "%s has 0 free" % small_file_system, usage=False)
     assert folder_entries(small_file_system) == ["filler"]
 
 
-@pytest.mark.parametrize("ranks", [1, 3])
+@pytest.mark.parametrize("ranks", [1, 3, 4])
 @pytest.mark.parametrize("output", ["out.h5", "out.fits"])
 def test_rows_keep_their_room_when_the_file_system_fills(folder, small_file_system, ranks, output):
     import subprocess
