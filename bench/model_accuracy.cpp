@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/model_reference.h"
+#include "tests/support/typed_models.h"
 
 namespace {
 
@@ -35,15 +36,7 @@ struct model_class {
 
 model_case with(double omega_m, double omega_de, double w0, double wa, double t_cmb,
                 std::array<double, 3> m_nu, bool flat) {
-  fentra::model_parameters p;
-  p.omega_m = omega_m;
-  p.omega_de = omega_de;
-  p.h = 0.7;
-  p.w0 = w0;
-  p.wa = wa;
-  p.t_cmb = t_cmb;
-  p.m_nu = m_nu;
-  return {p, flat};
+  return {fentra_test::parameters_with(omega_m, omega_de, w0, wa, t_cmb, m_nu), flat};
 }
 
 const std::array<double, 3> massless{{0.0, 0.0, 0.0}};
@@ -71,11 +64,6 @@ struct range_row {
 const range_row ranges[] = {{"1e-4 ≤ z < 1", 1e-4, 1.0}, {"1 ≤ z < 100", 1.0, 100.0},
                             {"100 ≤ z ≤ 1100", 100.0, 1100.0}};
 constexpr int points_per_range = 40;
-
-model_reference::parameters reference_parameters(const model_case& c) {
-  const fentra::model_parameters& p = c.parameters;
-  return {p.omega_m, p.omega_de, p.h, p.w0, p.wa, p.t_cmb, p.n_eff, p.m_nu, c.flat};
-}
 
 double relative(double value, double expected) {
   return std::fabs(value - expected) / std::fabs(expected);
@@ -107,7 +95,7 @@ double worst(const model_class& c, const range_row& range, quantity q,
   for (const model_case& mc : c.models) {
     const fentra::model m = mc.flat ? fentra::model::flat(mc.parameters)
                                     : fentra::model(mc.parameters);
-    const model_reference::background r(reference_parameters(mc));
+    const model_reference::background r(fentra_test::reference_parameters(mc.parameters, mc.flat));
     const std::vector<double> z = redshifts(range);
     const std::vector<double> value = evaluated(m, q, z, g), expected = reference(r, z);
     for (std::size_t i = 0; i < z.size(); ++i)

@@ -15,6 +15,7 @@
 #include "cosmology/quantities/kernels.h"
 #include "tests/support/bits.h"
 #include "tests/support/model_reference.h"
+#include "tests/support/typed_models.h"
 
 namespace {
 
@@ -23,23 +24,13 @@ using fentra::quantity;
 using fentra::units;
 using fentra_test::same_bits;
 
-struct model_case {
-  const char* name;
-  fentra::model_parameters parameters;
-  bool flat;
-};
+using model_case = fentra_test::typed_model_case;
+using fentra_test::made;
+using fentra_test::reference_of;
 
 fentra::model_parameters with(double omega_m, double omega_de, double w0, double wa,
                               double t_cmb, std::array<double, 3> m_nu) {
-  fentra::model_parameters p;
-  p.omega_m = omega_m;
-  p.omega_de = omega_de;
-  p.h = 0.68;
-  p.w0 = w0;
-  p.wa = wa;
-  p.t_cmb = t_cmb;
-  p.m_nu = m_nu;
-  return p;
+  return fentra_test::parameters_with(omega_m, omega_de, w0, wa, t_cmb, m_nu, 0.68);
 }
 
 constexpr double t = 2.7255;
@@ -53,16 +44,6 @@ const model_case models[] = {
     {"one massive flat", with(0.31, 0.69, -0.9, 0.2, t, {{0.0, 0.0, 0.06}}), true},
     {"three massive closed", with(0.3, 0.77, -1.0, 0.0, t, {{0.05, 0.07, 0.1}}), false},
 };
-
-fentra::model make(const model_case& c) {
-  return c.flat ? fentra::model::flat(c.parameters) : fentra::model(c.parameters);
-}
-
-model_reference::background reference_of(const model_case& c) {
-  const fentra::model_parameters& p = c.parameters;
-  return model_reference::background(
-      {p.omega_m, p.omega_de, p.h, p.w0, p.wa, p.t_cmb, p.n_eff, p.m_nu, c.flat});
-}
 
 double relative(double value, double expected) {
   return std::fabs(value - expected) / std::fabs(expected);
@@ -91,7 +72,7 @@ TEST(ModelIntegrated, DistancesAndTimesAgreeWithTheReference) {
   for (const model_case& c : models) {
     SCOPED_TRACE(c.name);
     const double gyr = 3.0856775814913673e22 / 1e5 / (1e9 * 365.25 * 86400.0) / c.parameters.h;
-    const fentra::model m = make(c);
+    const fentra::model m = made(c);
     const model_reference::background r = reference_of(c);
     const std::vector<double> chi = integrated(m, quantity::comoving, redshifts);
     const std::vector<double> luminosity = integrated(m, quantity::luminosity, redshifts);
@@ -125,7 +106,7 @@ TEST(ModelIntegrated, GrowthAgreesWithTheReference) {
   using fentra::growth_normalisation;
   for (const model_case& c : models) {
     SCOPED_TRACE(c.name);
-    const fentra::model m = make(c);
+    const fentra::model m = made(c);
     const model_reference::background r = reference_of(c);
     const bool radiation = c.parameters.t_cmb > 0.0;
     const std::vector<std::array<double, 2>> expected = r.growth_and_rate(zs);
@@ -173,7 +154,7 @@ TEST(ModelIntegrated, GrowthHoldsToTheBoundInEveryClass) {
   using fentra::growth_normalisation;
   for (const model_case& c : classes) {
     SCOPED_TRACE(c.name);
-    const fentra::model m = make(c);
+    const fentra::model m = made(c);
     const model_reference::background r = reference_of(c);
     const std::vector<std::array<double, 2>> expected = r.growth_and_rate(zs);
     const double today = r.growth_and_rate({0.0})[0][0];
@@ -203,7 +184,7 @@ TEST(ModelIntegrated, AutomaticChoosesByTheModelsClass) {
   };
   for (const model_case& c : models) {
     SCOPED_TRACE(c.name);
-    const fentra::model m = make(c);
+    const fentra::model m = made(c);
     const bool radiation = c.parameters.t_cmb > 0.0;
     for (quantity q : {quantity::comoving, quantity::distance_modulus, quantity::lookback_time,
                        quantity::age, quantity::growth, quantity::growth_rate,
@@ -233,7 +214,7 @@ TEST(ModelIntegrated, EachRedshiftHasItsBitsWhateverElseTheCallHolds) {
                                  quantity::growth_rate};
   for (const model_case& c : models) {
     SCOPED_TRACE(c.name);
-    const fentra::model m = make(c);
+    const fentra::model m = made(c);
     for (quantity q : quantities) {
       SCOPED_TRACE(fentra::describe(q).name);
       const std::vector<double> all = integrated(m, q, mixed);
@@ -258,10 +239,10 @@ TEST(ModelIntegrated, FittedCallsAfterIntegratedOnesKeepTheirBits) {
       SCOPED_TRACE(fentra::describe(q).name);
       std::vector<double> fitted_only(z.size()), after(z.size());
       {
-        const fentra::model m = make(c);
+        const fentra::model m = made(c);
         fentra::evaluate(m, q, z.data(), fitted_only.data(), z.size());
       }
-      const fentra::model m = make(c);
+      const fentra::model m = made(c);
       integrated(m, quantity::luminosity, z);
       integrated(m, quantity::lookback_time, z);
       integrated(m, quantity::growth, z);

@@ -19,30 +19,20 @@
 #include "cosmology/quantities/kernels.h"
 #include "tests/support/bits.h"
 #include "tests/support/model_reference.h"
+#include "tests/support/typed_models.h"
 
 namespace {
 
 using fentra::quantity;
 using fentra::units;
 
-struct model_case {
-  const char* name;
-  fentra::model_parameters parameters;
-  bool flat;
-};
+using model_case = fentra_test::typed_model_case;
+using fentra_test::made;
+using fentra_test::reference_of;
 
 fentra::model_parameters with(double omega_m, double omega_de, double w0, double wa, double t_cmb,
                               double n_eff, std::array<double, 3> m_nu) {
-  fentra::model_parameters p;
-  p.omega_m = omega_m;
-  p.omega_de = omega_de;
-  p.h = 0.7;
-  p.w0 = w0;
-  p.wa = wa;
-  p.t_cmb = t_cmb;
-  p.n_eff = n_eff;
-  p.m_nu = m_nu;
-  return p;
+  return fentra_test::parameters_with(omega_m, omega_de, w0, wa, t_cmb, m_nu, 0.7, n_eff);
 }
 
 // Neutrinos as N_ur massless species beside massive ones, each (mass, T / T_CMB, degeneracy).
@@ -95,20 +85,6 @@ const model_case models[] = {
      false},
 };
 
-fentra::model make(const model_case& c) {
-  return c.flat ? fentra::model::flat(c.parameters) : fentra::model(c.parameters);
-}
-
-model_reference::background reference_of(const model_case& c) {
-  const fentra::model_parameters& p = c.parameters;
-  model_reference::parameters r{p.omega_m, p.omega_de, p.h, p.w0, p.wa, p.t_cmb, p.n_eff, p.m_nu, c.flat};
-  r.stated_species = p.neutrinos == fentra::neutrino_form::species;
-  r.n_ur = p.n_ur;
-  for (const fentra::massive_neutrino& n : p.ncdm)
-    r.ncdm.push_back({n.mass, n.temperature, n.degeneracy});
-  return model_reference::background(r);
-}
-
 double one(const fentra::model& m, quantity q, double z, units u = units::mpc,
            fentra::growth_normalisation g = fentra::growth_normalisation::today) {
   double out = 0.0;
@@ -128,7 +104,7 @@ const double redshifts[] = {1e-5, 1e-3, 0.1, 0.5, 1.0, 2.5, 10.0, 100.0, 1100.0}
 TEST(ModelReference, BackgroundQuantitiesInBothUnits) {
   for (const model_case& c : models) {
     SCOPED_TRACE(c.name);
-    const fentra::model m = make(c);
+    const fentra::model m = made(c);
     const model_reference::background r = reference_of(c);
     EXPECT_NEAR(m.omega_k(), r.omega_k(), 1e-15);
     const double h = c.parameters.h;
@@ -173,7 +149,7 @@ TEST(ModelReference, ExpansionAndDifferentialVolumeAcrossTodayInOneChunk) {
                                  nan_value, -1.0, -0.05, 1100.0, 0.0, -2.0};
   for (const model_case& c : models) {
     SCOPED_TRACE(c.name);
-    const fentra::model m = make(c);
+    const fentra::model m = made(c);
     const model_reference::background r = reference_of(c);
     std::vector<double> hubble(z.size()), volume(z.size());
     fentra::evaluate(m, quantity::hubble, z.data(), hubble.data(), z.size(), units::mpc_over_h);
@@ -204,7 +180,7 @@ TEST(ModelReference, DensityParametersAndAbsorptionDistance) {
                                  std::numeric_limits<double>::quiet_NaN()};
   for (const model_case& c : models) {
     SCOPED_TRACE(c.name);
-    const fentra::model m = make(c);
+    const fentra::model m = made(c);
     const model_reference::background r = reference_of(c);
     const fentra::model_parameters& p = c.parameters;
     std::vector<std::vector<double>> omega(fentra::density_component_count,
@@ -303,7 +279,7 @@ TEST(ModelReference, ManyValuesAtOnceGiveTheBitsOfOne) {
   std::vector<double> p(a.size());
   for (const model_case& c : models) {
     SCOPED_TRACE(c.name);
-    const fentra::model m = make(c);
+    const fentra::model m = made(c);
     m.shape().cubic_each(a.data(), p.data(), static_cast<int>(a.size()));
     for (std::size_t i = 0; i < a.size(); ++i)
       EXPECT_TRUE(fentra_test::same_bits(p[i], m.shape().cubic(a[i]))) << "a = " << a[i];
@@ -317,7 +293,7 @@ TEST(ModelReference, AngularDiameterBetweenTwoRedshifts) {
   const int n = 300;  // beyond one chunk: pairs repeated, with reversed and equal ones
   for (const model_case& c : models) {
     SCOPED_TRACE(c.name);
-    const fentra::model m = make(c);
+    const fentra::model m = made(c);
     const model_reference::background r = reference_of(c);
     std::vector<double> z1(n), z2(n), out(n);
     for (int i = 0; i < n; ++i) {
@@ -351,7 +327,7 @@ TEST(ModelReference, ComovingVolume) {
   for (const model_case& c : models) {
     if (c.parameters.m_nu[2] != 0.0) continue;  // the nested reference is slow there
     SCOPED_TRACE(c.name);
-    const fentra::model m = make(c);
+    const fentra::model m = made(c);
     const model_reference::background r = reference_of(c);
     for (double z : {1e-4, 0.3, 2.0, 20.0}) {
       const double expected = r.volume(z) * std::pow(2997.92458, 3);
@@ -366,7 +342,7 @@ TEST(ModelReference, ComovingVolume) {
 TEST(ModelReference, ComovingVolumeOfNearlyFlatModels) {
   for (double omega_de : {0.7 - 1e-4, 0.7 + 1e-4}) {
     const model_case c{"nearly flat", with(0.3, omega_de, -1.0, 0.0, 0.0, 3.046, massless), false};
-    const fentra::model m = make(c);
+    const fentra::model m = made(c);
     const model_reference::background r = reference_of(c);
     for (double z : {1e-4, 1e-2, 1.0}) {
       const double expected = r.volume(z) * std::pow(2997.92458, 3);
@@ -381,7 +357,7 @@ TEST(ModelReference, GrowthAndRate) {
   const std::vector<double> zs = {0.0, 0.5, 1.0, 3.0, 10.0, 100.0, 1100.0};
   for (const model_case& c : models) {
     SCOPED_TRACE(c.name);
-    const fentra::model m = make(c);
+    const fentra::model m = made(c);
     const model_reference::background r = reference_of(c);
     const bool radiation = c.parameters.t_cmb > 0.0;
     const std::vector<std::array<double, 2>> expected = r.growth_and_rate(zs);
@@ -441,7 +417,7 @@ TEST(ModelReference, NewtonInversesFindTheReferenceRedshift) {
   for (const model_case& c : models) {
     if (c.parameters.m_nu[2] != 0.0) continue;  // the nested reference is slow there
     SCOPED_TRACE(c.name);
-    const fentra::model m = make(c);
+    const fentra::model m = made(c);
     const model_reference::background r = reference_of(c);
     for (const inverse_case& q : inverses) {
       SCOPED_TRACE(fentra::describe(q.which).name);
@@ -465,7 +441,7 @@ TEST(ModelReference, NewtonInversesFindTheReferenceRedshift) {
 // Each value's redshift has the same bits alone as among others, at any place of the call,
 // also beyond the Newton search's range; values out of reach give NaN, zero gives zero.
 TEST(ModelReference, NewtonInverseBitsDependOnTheValueAlone) {
-  const fentra::model m = make(models[9]);  // one massive neutrino, flat
+  const fentra::model m = made(models[9]);  // one massive neutrino, flat
   const quantity invertible[] = {quantity::comoving, quantity::luminosity,
                                  quantity::distance_modulus, quantity::lookback_time,
                                  quantity::comoving_volume};
@@ -508,7 +484,7 @@ TEST(ModelReference, InversesReturnTheRedshift) {
   for (int i = 0; i <= 60; ++i) zs.push_back(std::pow(10.0, -5.0 + 8.0 * i / 60.0));
   for (const model_case& c : models) {
     SCOPED_TRACE(c.name);
-    const fentra::model m = make(c);
+    const fentra::model m = made(c);
     for (quantity q : invertible) {
       SCOPED_TRACE(fentra::describe(q).name);
       for (units u : {units::mpc, units::mpc_over_h})
@@ -541,7 +517,7 @@ TEST(ModelReference, NonInvertibleQuantityIsRefused) {
 TEST(ModelReference, ModelsMadeFlatAreFlat) {
   for (const model_case& c : models) {
     if (!c.flat) continue;
-    const fentra::model m = make(c);
+    const fentra::model m = made(c);
     EXPECT_EQ(m.omega_k(), 0.0) << c.name;
     EXPECT_EQ(m.form(), fentra::transverse_form::flat) << c.name;
     EXPECT_TRUE(m.made_flat());
