@@ -18,6 +18,7 @@
 
 #include "cosmology/model/model.h"
 #include "cosmology/quantities/batch.h"
+#include "bench/supernova_redshifts.h"
 
 namespace {
 
@@ -27,18 +28,6 @@ constexpr unsigned thread_counts[] = {1, 2, 4, 8};
 constexpr std::size_t counts = sizeof thread_counts / sizeof thread_counts[0];
 constexpr double omega_m_step = 1e-4;  // between two sets of a batch
 constexpr double h_step = 1e-9;        // between two repetitions: no set is made twice
-
-// Redshifts spread as a supernova compilation's: 0.001 to 2.3, unsorted.
-std::vector<double> sample_redshifts(std::size_t n) {
-  std::vector<double> z(n);
-  unsigned long long state = 12345;
-  for (std::size_t i = 0; i < n; ++i) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    const double r = static_cast<double>(state >> 11) / 9007199254740992.0;
-    z[i] = 0.001 + 2.3 * r * r;
-  }
-  return z;
-}
 
 // The batch's sets; `serial` makes them differ from every other call's.
 std::vector<model_parameters> sets_of(std::size_t count, unsigned long long serial) {

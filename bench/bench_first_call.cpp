@@ -15,6 +15,7 @@
 
 #include "cosmology/model/model.h"
 #include "cosmology/quantities/kernels.h"
+#include "bench/supernova_redshifts.h"
 
 namespace {
 
@@ -78,18 +79,6 @@ double median_us(int runs, Step step) {
   }
   std::nth_element(t.begin(), t.begin() + runs / 2, t.end());
   return t[runs / 2];
-}
-
-// Redshifts spread as a supernova compilation's: 0.001 to 2.3, unsorted.
-std::vector<double> sample_redshifts(std::size_t n) {
-  std::vector<double> z(n);
-  unsigned long long state = 12345;
-  for (std::size_t i = 0; i < n; ++i) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    const double r = static_cast<double>(state >> 11) / 9007199254740992.0;
-    z[i] = 0.001 + 2.3 * r * r;
-  }
-  return z;
 }
 
 }  // namespace
