@@ -15,6 +15,7 @@
 #include "cosmology/model/model.h"
 #include "cosmology/quantities/kernels.h"
 #include "tests/support/model_reference.h"
+#include "tests/support/typed_models.h"
 #include "tests/support/quadrature.h"
 
 namespace {
@@ -27,35 +28,14 @@ constexpr double hubble_mpc = 2997.92458;  // c / (100 km/s/Mpc) in Mpc
 constexpr double gyr_per_hubble_time = 3.0856775814913673e22 / 1e5 / (1e9 * 365.25 * 86400.0);
 constexpr double epsilon = std::numeric_limits<double>::epsilon();
 
-struct model_case {
-  const char* name;
-  fentra::model_parameters p;
-  bool flat;
-};
+using model_case = fentra_test::typed_model_case;
+using fentra_test::made;
+using fentra_test::reference_of;
 
 fentra::model_parameters with(double omega_m, double omega_de, double h, double t, double n_eff,
                               double w0 = -1.0, double wa = 0.0,
                               std::array<double, 3> m_nu = {{0.0, 0.0, 0.0}}) {
-  fentra::model_parameters p;
-  p.omega_m = omega_m;
-  p.omega_de = omega_de;
-  p.h = h;
-  p.t_cmb = t;
-  p.n_eff = n_eff;
-  p.w0 = w0;
-  p.wa = wa;
-  p.m_nu = m_nu;
-  return p;
-}
-
-fentra::model make(const model_case& c) {
-  return c.flat ? fentra::model::flat(c.p) : fentra::model(c.p);
-}
-
-model_reference::background reference_of(const model_case& c) {
-  const fentra::model_parameters& p = c.p;
-  return model_reference::background(
-      {p.omega_m, p.omega_de, p.h, p.w0, p.wa, p.t_cmb, p.n_eff, p.m_nu, c.flat});
+  return fentra_test::parameters_with(omega_m, omega_de, w0, wa, t, m_nu, h, n_eff);
 }
 
 std::vector<double> log_spaced(double lowest, double highest, int count) {
@@ -102,7 +82,7 @@ TEST(ModelAccuracy, LookbackInverseHoldsItsBound) {
     for (fentra::evaluation_method method : both_methods) {
       SCOPED_TRACE(c.name);
       SCOPED_TRACE(static_cast<int>(method));
-      const fentra::model m = make(c);
+      const fentra::model m = made(c);
       std::vector<double> t(zs.size()), back(zs.size());
       fentra::evaluate(m, quantity::lookback_time, zs.data(), t.data(), zs.size(), units::mpc,
                        fentra::growth_normalisation::today, method);
@@ -116,7 +96,7 @@ TEST(ModelAccuracy, LookbackInverseHoldsItsBound) {
         const double z = zs[i];
         const double e =
             std::sqrt(m.shape().cubic(1.0 / (1.0 + z)) * (1.0 + z) * (1.0 + z) * (1.0 + z));
-        const double rounding = epsilon * t[i] / (gyr_per_hubble_time / c.p.h) * e;
+        const double rounding = epsilon * t[i] / (gyr_per_hubble_time / c.parameters.h) * e;
         bound_missable = bound_missable || rounding > 1e-9;
         EXPECT_LE(std::fabs(back[i] - z) / (1.0 + z), std::max(1e-9, 4.0 * rounding))
             << "z = " << z;
@@ -172,7 +152,7 @@ TEST(ModelAccuracy, AngularDiameterAcrossShortIntervals) {
   const std::size_t n = sizeof(pairs) / sizeof(pairs[0]);
   for (const model_case& c : models) {
     SCOPED_TRACE(c.name);
-    const fentra::model m = make(c);
+    const fentra::model m = made(c);
     const model_reference::background r = reference_of(c);
     std::vector<double> z1(n), z2(n), out(n);
     for (std::size_t i = 0; i < n; ++i) z1[i] = pairs[i][0], z2[i] = pairs[i][1];
@@ -203,7 +183,7 @@ TEST(ModelAccuracy, LuminosityInversesReachTheEarliestTimes) {
   const std::vector<double> zs = log_spaced(1e-3, 1e12, 91);
   for (const model_case& c : models) {
     SCOPED_TRACE(c.name);
-    const fentra::model m = make(c);
+    const fentra::model m = made(c);
     for (fentra::evaluation_method method : methods)
       for (quantity q : {quantity::luminosity, quantity::distance_modulus}) {
         SCOPED_TRACE(fentra::describe(q).name);
@@ -229,7 +209,7 @@ TEST(ModelAccuracy, AgeWarnsOnlyWhereItMisses) {
   for (double sum : {-0.01, -0.05, -0.2}) {
     SCOPED_TRACE("w0 + wa = " + std::to_string(sum));
     const model_case c{"w0 + wa near 0", with(0.3, 0.7, 0.7, 0.0, 3.046, -0.9, sum + 0.9), true};
-    const fentra::model m = make(c);
+    const fentra::model m = made(c);
     const model_reference::background r = reference_of(c);
     const std::vector<double> zs = {0.0, 1.0, 100.0, 1e4, 1e6, 1e8};
     std::vector<double> age(zs.size());
@@ -237,7 +217,7 @@ TEST(ModelAccuracy, AgeWarnsOnlyWhereItMisses) {
         [&] { fentra::evaluate(m, quantity::age, zs.data(), age.data(), zs.size()); });
     EXPECT_EQ(said, "");
     for (std::size_t i = 0; i < zs.size(); ++i) {
-      const double expected = r.age(zs[i]) * gyr_per_hubble_time / c.p.h;
+      const double expected = r.age(zs[i]) * gyr_per_hubble_time / c.parameters.h;
       EXPECT_LE(std::fabs(age[i] - expected) / expected, 1e-10) << "z = " << zs[i];
     }
     const double early = 1e14;
@@ -246,7 +226,7 @@ TEST(ModelAccuracy, AgeWarnsOnlyWhereItMisses) {
       for (int again = 0; again < 2; ++again)
         fentra::evaluate(m, quantity::age, &early, &early_age, 1);
     });
-    const double expected = r.age(early) * gyr_per_hubble_time / c.p.h;
+    const double expected = r.age(early) * gyr_per_hubble_time / c.parameters.h;
     const double error = std::fabs(early_age - expected) / expected;
     // Misses there for the first two (5e-5 and 5e-6), holds for the third (3e-12).
     EXPECT_EQ(lines_in(beyond), error > 1e-10 ? 1 : 0) << error << ": " << beyond;
@@ -259,12 +239,12 @@ TEST(ModelAccuracy, AgeWarnsOnlyWhereItMisses) {
 // The distance modulus of a blueshift is that of |D_L|, as astropy has it.
 TEST(ModelAccuracy, DistanceModulusOfBlueshifts) {
   const model_case c{"flat", with(0.3, 0.7, 0.7, t_cmb, 3.046), true};
-  const fentra::model m = make(c);
+  const fentra::model m = made(c);
   const model_reference::background r = reference_of(c);
   for (double z : {-0.5, -0.1, -1e-3}) {
     double mu = 0.0;
     fentra::evaluate(m, quantity::distance_modulus, &z, &mu, 1);
-    const double d_l = std::fabs(r.transverse(-r.comoving(z)) * (1.0 + z)) * hubble_mpc / c.p.h;
+    const double d_l = std::fabs(r.transverse(-r.comoving(z)) * (1.0 + z)) * hubble_mpc / c.parameters.h;
     EXPECT_NEAR(mu, 5.0 * std::log10(d_l * 1e6) - 5.0, 1e-9) << "z = " << z;
   }
 }
@@ -315,14 +295,14 @@ TEST(ModelAccuracy, ParameterRanges) {
   };
   for (const model_case& c : corners) {
     SCOPED_TRACE(c.name);
-    const fentra::model m = make(c);
+    const fentra::model m = made(c);
     const model_reference::background r = reference_of(c);
     for (double z : {0.5, 3.0, 10.0}) {
       double chi = 0.0, age = 0.0;
       fentra::evaluate(m, quantity::comoving, &z, &chi, 1, units::mpc_over_h);
       fentra::evaluate(m, quantity::age, &z, &age, 1);
       const double expected_chi = r.comoving(z) * hubble_mpc;
-      const double expected_age = r.age(z) * gyr_per_hubble_time / c.p.h;
+      const double expected_age = r.age(z) * gyr_per_hubble_time / c.parameters.h;
       EXPECT_LE(std::fabs(chi - expected_chi) / expected_chi, 1e-10) << "z = " << z;
       EXPECT_LE(std::fabs(age - expected_age) / expected_age, 1e-10) << "z = " << z;
     }

@@ -18,6 +18,7 @@
 #include "cosmology/quantities/batch.h"
 #include "cosmology/quantities/kernels.h"
 #include "tests/support/bits.h"
+#include "tests/support/typed_models.h"
 
 namespace {
 
@@ -31,15 +32,8 @@ constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 
 model_parameters set_of(double omega_m, double omega_de, double w0, double wa, double t_cmb,
                         double heaviest_mass, double h = 0.7) {
-  model_parameters p;
-  p.omega_m = omega_m;
-  p.omega_de = omega_de;
-  p.h = h;
-  p.w0 = w0;
-  p.wa = wa;
-  p.t_cmb = t_cmb;
-  p.m_nu = {{0.0, 0.0, heaviest_mass}};
-  return p;
+  return fentra_test::parameters_with(omega_m, omega_de, w0, wa, t_cmb,
+                                      {{0.0, 0.0, heaviest_mass}}, h);
 }
 
 // Every class of model, curved ones included (their omega_de is read only by the
