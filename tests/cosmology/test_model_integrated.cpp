@@ -94,34 +94,16 @@ TEST(ModelIntegrated, DistancesAndTimesAgreeWithTheReference) {
   }
 }
 
-// D (both normalisations) and f against the reference's integration of the equation for D
-// itself (GSL's 8(9) pair), which holds to 1e-10 without radiation and to 1e-8 with it (its
-// early radiation is the massless limit), up to z = 10 there; and against the fitted
-// method (held to the reference by test_model_reference) at every redshift, blueshifts
-// and the radiation era included, where the two differ by less than the error bound.
-TEST(ModelIntegrated, GrowthAgreesWithTheReference) {
-  const std::vector<double> zs = {0.0, 1e-6, 0.5, 1.0, 3.0, 10.0, 100.0, 1100.0};
+// The integrated growth against the fitted growth (held to the reference by
+// test_model_reference) at every redshift, blueshifts and the radiation era included,
+// where the two differ by less than the error bound.
+TEST(ModelIntegrated, GrowthAgreesWithTheFittedGrowthEverywhere) {
   const std::vector<double> everywhere = {-0.3, -1e-6, 0.0, 1e-6, 0.02, 0.5, 1.0, 2.0,
                                           3.0, 10.0, 100.0, 1100.0, 1e4, 1e6};
   using fentra::growth_normalisation;
   for (const model_case& c : models) {
     SCOPED_TRACE(c.name);
     const fentra::model m = made(c);
-    const model_reference::background r = reference_of(c);
-    const bool radiation = c.parameters.t_cmb > 0.0;
-    const std::vector<std::array<double, 2>> expected = r.growth_and_rate(zs);
-    const double today = r.growth_and_rate({0.0})[0][0];
-    const std::vector<double> d = integrated(m, quantity::growth, zs);
-    const std::vector<double> d_a = integrated(m, quantity::growth, zs, growth_normalisation::a);
-    const std::vector<double> f = integrated(m, quantity::growth_rate, zs);
-    for (std::size_t i = 0; i < zs.size(); ++i) {
-      if (radiation && zs[i] > 10.0) continue;
-      SCOPED_TRACE("z = " + std::to_string(zs[i]));
-      const double tol = radiation ? 1e-8 : 1e-10;
-      EXPECT_LE(relative(d[i], expected[i][0] / today), tol);
-      EXPECT_LE(relative(d_a[i], expected[i][0]), tol);
-      EXPECT_LE(relative(f[i], expected[i][1]), tol);
-    }
     for (growth_normalisation n : {growth_normalisation::today, growth_normalisation::a}) {
       for (quantity q : {quantity::growth, quantity::growth_rate}) {
         const std::vector<double> ours = integrated(m, q, everywhere, n);
@@ -134,12 +116,15 @@ TEST(ModelIntegrated, GrowthAgreesWithTheReference) {
   }
 }
 
-// The collocation's growth against the reference at the error bound itself in every class
-// the first-call benchmark times (w0-wa with photons and one or three massive neutrinos
-// among them, and one rich in radiation), from today to z = 10^6: D in both normalisations
-// and f, each call asking for the redshifts unsorted and the growth and its rate apart.
+// The integrated growth against the reference (GSL's 8(9) pair on the equation for D) at
+// the error bound itself in every class the first-call benchmark times (the cosmological
+// constant's, w0-wa with photons and one or three massive neutrinos among them, and one
+// rich in radiation), from today to z = 10^6: D in both normalisations and f, each call
+// asking for the redshifts unsorted and the growth and its rate apart.
 TEST(ModelIntegrated, GrowthHoldsToTheBoundInEveryClass) {
   const model_case classes[] = {
+      {"cosmological constant flat", with(0.3, 0.7, -1.0, 0.0, 0.0, massless), true},
+      {"cosmological constant closed", with(0.3, 0.8, -1.0, 0.0, 0.0, massless), false},
       {"w0wa flat", with(0.3, 0.7, -0.9, 0.2, 0.0, massless), true},
       {"w0wa open", with(0.3, 0.6, -0.75, -0.8, 0.0, massless), false},
       {"w0wa photons flat", with(0.3, 0.7, -0.9, 0.2, t, massless), true},
