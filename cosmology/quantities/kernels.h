@@ -28,6 +28,10 @@ namespace fentra {
 // thousand redshifts the cheaper of the two by the model's class alone (never by the
 // call's redshifts): the fits of the distances and times where the model has no radiation
 // (their fits are cheap to make there), the series where it has; the growth's own solve.
+// The flat cosmological constant models without radiation (Omega_Lambda >= 0) take, by
+// integrated and automatic alike, the line-of-sight distance from one function of the
+// whole class fitted once per process (cosmology/model/flat_constant_distance.h): a new
+// such model makes no series and no fit for its distances.
 enum class evaluation_method {
   fitted,      // the model's fits: cheapest per element once made (catalogues)
   integrated,  // no fits: the integrands' series and the growth's own solve
