@@ -25,7 +25,8 @@ constexpr int integral_panels = 8;
 // and the rule errs by about 64^-12 relative.
 constexpr double small_gap = 1.0 / 32.0;
 constexpr int near_points = 6;
-constexpr int block = 32;
+// Values per pass: long enough that the two fits' calls and the gather cost little per value.
+constexpr int block = 128;
 
 const gauss_legendre& integral_rule() {
   static const gauss_legendre r(20);
