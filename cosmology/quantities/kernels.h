@@ -67,7 +67,8 @@ void angular_diameter_between(const model& m, const double* z1, const double* z2
 // comoving, luminosity, distance_modulus, lookback_time, comoving_volume); NaN for values
 // the model does not reach. fitted: from fits made on first use (catalogues); integrated
 // and automatic (in every class: the search costs a new model far less than the fits): no
-// fit, Newton steps per value on the series (inverse_newton.h), up to
+// fit, Newton steps per value on the series (the closed form of the flat cosmological
+// constant models' distance in theirs; inverse_newton.h), up to
 // largest_inverse_redshift, and the fits beyond. The two differ in the last digits; each
 // value's redshift depends on the value alone. Throws std::invalid_argument for another
 // quantity.
