@@ -236,6 +236,8 @@ background::background(const background_parameters& parameters) : parameters_(pa
   if (!supported_) return;
   if (simple_) {
     find_limits();
+    closed_form_distance_ = omega_k_ == 0.0 && p.omega_de >= 0.0;
+    if (closed_form_distance_) flat_distance_ = flat_constant_distance(p.omega_m, p.omega_de);
   } else if (omega_k_ >= 0.0 && p.omega_de >= 0.0) {
     // Every term of P is non-negative and Omega_m > 0: no bounce, no recollapse.
     earliest_ = 0.0;
@@ -279,6 +281,7 @@ const piecewise_polynomial& background::distance_mean() const {
 }
 
 void background::distance_integrated(const double* m, double* chi, int n) const {
+  if (closed_form_distance_) return flat_distance_.distance_each(m, chi, n);
   distance_series().from_gap_each([this](double x) { return distance_integrand(x); }, m, chi, n);
 }
 

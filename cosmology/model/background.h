@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cosmology/model/flat_constant_distance.h"
 #include "cosmology/numerics/piecewise_polynomial.h"
 
 class chebyshev_panels;
@@ -122,6 +123,10 @@ class background {
   void distance_integrated(const double* m, double* chi, int n) const;
   void lookback_integrated(const double* m, double* t, int n) const;
   void age_integrated(const double* u, double* t, int n) const;
+  // Whether distance_integrated takes the closed form of the flat cosmological constant
+  // models without radiation and Omega_Lambda >= 0 (flat_constant_distance.h) rather than
+  // a series: such a model's distances then need no series and no fit.
+  bool closed_form_distance() const { return closed_form_distance_; }
   // Their integrands in u: d chi / dm and dt / dm at m = 1 - u (the inverses' Newton slopes).
   double distance_integrand(double u) const;
   double lookback_integrand(double u) const;
@@ -226,6 +231,8 @@ class background {
   bool simple_ = true;
   bool constant_dark_energy_ = true;  // w = -1
   bool supported_ = false;
+  bool closed_form_distance_ = false;
+  flat_constant_distance flat_distance_;
   double earliest_ = 0.0;
   double latest_ = 0.0;
 

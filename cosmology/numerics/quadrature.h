@@ -19,6 +19,10 @@ class gauss_legendre {
     for (std::size_t i = 0; i < nodes_.size(); ++i) sum += weights_[i] * f(middle + half * nodes_[i]);
     return half * sum;
   }
+  // The rule itself, for loops that sum many integrals node by node.
+  int points() const { return static_cast<int>(nodes_.size()); }
+  double node(int i) const { return nodes_[static_cast<std::size_t>(i)]; }
+  double weight(int i) const { return weights_[static_cast<std::size_t>(i)]; }
 
  private:
   std::vector<double> nodes_;

@@ -37,6 +37,12 @@ bool series_of_distances(const model& m, evaluation_method method) {
   return method == evaluation_method::integrated ||
          (method == evaluation_method::automatic && m.omega_gamma() > 0.0);
 }
+// The line-of-sight distance the same way, except that automatic takes the closed form of
+// the flat cosmological constant models without radiation too (no series, no fit).
+bool integrated_line_of_sight(const model& m, evaluation_method method) {
+  return series_of_distances(m, method) ||
+         (method == evaluation_method::automatic && m.shape().closed_form_distance());
+}
 bool solve_of_growth(evaluation_method method) { return method != evaluation_method::fitted; }
 // Whether redshift_at searches the series (inverse_newton.h) rather than making the inverse
 // fits: in every class, the search costs a new model far less than the fits.
@@ -52,7 +58,7 @@ class chunk_distances {
   // rows: the chunk's redshifts before its padding (chunk::line_of_sight_integrated).
   chunk_distances(const model& m, const double* z, int rows, bool alone,
                   evaluation_method method)
-      : m_(m), z_(z), rows_(rows), alone_(alone), integrated_(series_of_distances(m, method)) {}
+      : m_(m), z_(z), rows_(rows), alone_(alone), integrated_(integrated_line_of_sight(m, method)) {}
   chunk_distances(const chunk_distances&) = delete;
   chunk_distances& operator=(const chunk_distances&) = delete;
 

@@ -28,6 +28,10 @@ namespace fentra {
 // thousand redshifts the cheaper of the two by the model's class alone (never by the
 // call's redshifts): the fits of the distances and times where the model has no radiation
 // (their fits are cheap to make there), the series where it has; the growth's own solve.
+// The flat cosmological constant models without radiation (Omega_Lambda >= 0) take, by
+// integrated and automatic alike, the line-of-sight distance from one function of the
+// whole class fitted once per process (cosmology/model/flat_constant_distance.h): a new
+// such model makes no series and no fit for its distances.
 enum class evaluation_method {
   fitted,      // the model's fits: cheapest per element once made (catalogues)
   integrated,  // no fits: the integrands' series and the growth's own solve
@@ -63,7 +67,8 @@ void angular_diameter_between(const model& m, const double* z1, const double* z2
 // comoving, luminosity, distance_modulus, lookback_time, comoving_volume); NaN for values
 // the model does not reach. fitted: from fits made on first use (catalogues); integrated
 // and automatic (in every class: the search costs a new model far less than the fits): no
-// fit, Newton steps per value on the series (inverse_newton.h), up to
+// fit, Newton steps per value on the series (the closed form of the flat cosmological
+// constant models' distance in theirs; inverse_newton.h), up to
 // largest_inverse_redshift, and the fits beyond. The two differ in the last digits; each
 // value's redshift depends on the value alone. Throws std::invalid_argument for another
 // quantity.

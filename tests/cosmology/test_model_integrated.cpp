@@ -156,8 +156,9 @@ TEST(ModelIntegrated, GrowthHoldsToTheBoundInEveryClass) {
 }
 
 // The automatic method chooses by the model's class: the series of the distances and
-// times where the model has radiation and the fits where it has none, the growth
-// equation's own solve always; bit for bit the method it chooses.
+// times where the model has radiation and the fits where it has none (but the distances'
+// closed form in the flat cosmological constant models), the growth equation's own solve
+// always; bit for bit the method it chooses.
 TEST(ModelIntegrated, AutomaticChoosesByTheModelsClass) {
   const std::vector<double> z = {-0.2, 0.0, 0.02, 0.7, 3.0, 1100.0};
   using fentra::growth_normalisation;
@@ -176,8 +177,12 @@ TEST(ModelIntegrated, AutomaticChoosesByTheModelsClass) {
                        quantity::hubble}) {
       SCOPED_TRACE(fentra::describe(q).name);
       const bool growth = q == quantity::growth || q == quantity::growth_rate;
-      const evaluation_method chosen =
-          growth || radiation ? evaluation_method::integrated : evaluation_method::fitted;
+      // The flat cosmological constant models take the distances' closed form.
+      const bool distance = q == quantity::comoving || q == quantity::distance_modulus;
+      const bool closed_form = distance && c.flat && c.parameters.w0 == -1.0 && !radiation;
+      const evaluation_method chosen = growth || radiation || closed_form
+                                           ? evaluation_method::integrated
+                                           : evaluation_method::fitted;
       const std::vector<double> automatic = by(m, q, evaluation_method::automatic);
       const std::vector<double> expected = by(m, q, chosen);
       for (std::size_t i = 0; i < z.size(); ++i)

@@ -22,6 +22,12 @@ T_CMB = 2.7255
 
 # Each model as the package makes it (keywords, made flat) and as astropy makes it.
 TYPED = {
+    # Flat, matter and a cosmological constant alone: the class whose distances the
+    # automatic and integrated evaluations take from its one function.
+    "lcdm_flat": (dict(omega_m=0.3, h=0.7), True,
+                  lambda: ac.FlatLambdaCDM(H0=70, Om0=0.3, Tcmb0=0, Neff=3.046)),
+    "einstein_de_sitter": (dict(omega_m=1.0, h=0.7), True,
+                           lambda: ac.FlatLambdaCDM(H0=70, Om0=1.0, Tcmb0=0, Neff=3.046)),
     "w0wa_flat": (dict(omega_m=0.3, h=0.7, w0=-0.75, wa=-0.8), True,
                   lambda: ac.Flatw0waCDM(H0=70, Om0=0.3, w0=-0.75, wa=-0.8, Tcmb0=0, Neff=3.046)),
     "w0wa_open": (dict(omega_m=0.3, omega_de=0.6, h=0.7, w0=-0.9, wa=0.2), False,
