@@ -80,14 +80,6 @@ std::vector<double> automatic(const fentra::model& m, quantity q, const std::vec
   return out;
 }
 
-// chi in u = sqrt(a), where the integrand stays bounded to a = 0, by QAGS: the reference
-// beyond z = 1e5, where the reference's form in a meets the a^(-1/2) of the matter era.
-double chi_in_u(double omega_m, double z) {
-  return fentra_test::qags(
-      [omega_m](double u) { return 2.0 / std::sqrt(omega_m + (1.0 - omega_m) * std::pow(u, 6)); },
-      1.0 / std::sqrt(1.0 + z), 1.0);
-}
-
 constexpr double hubble_mpc = 2997.92458;  // c / H0 in Mpc/h
 // Both sides of the seam where the rule near today takes over (m = 1/32), and far beyond.
 const std::vector<double> redshifts = {1e-9, 1e-6, 1e-3, 0.05, 0.0655, 0.0656, 0.3,
@@ -107,7 +99,7 @@ TEST(FlatConstantDistance, DistancesAgreeWithTheReference) {
       SCOPED_TRACE("z = " + std::to_string(z));
       // The reference's own quadrature holds to 1e-9 below z = 1e-4.
       const double tol = z >= 1e-4 ? 1e-10 : 1e-9;
-      const double x = z <= 1e5 ? r.comoving(z) : chi_in_u(c.omega_m, z);
+      const double x = r.comoving(z);
       EXPECT_LE(relative(chi[i], x * hubble_mpc), tol);
       const double reference_mu = 5.0 * std::log10(x * (1.0 + z) * hubble_mpc / 0.7 * 1e6) - 5.0;
       EXPECT_NEAR(mu[i], reference_mu, 1e-9);

@@ -402,16 +402,16 @@ double reference_value(const model_reference::background& r, const fentra::model
 // The inverses without fits (integrated and automatic: in every class) find the
 // reference's redshifts where the values are well-conditioned: the bounded quantities up
 // to z = 100 (beyond, a value's own 1e-10 moves z by more than the bound), the luminosity
-// distance and the distance modulus up to z = 1e7, beyond the Newton search's range
-// (where the fitted inverse takes over; the reference's own integral holds to there).
+// distance and the distance modulus up to z = 1e12, beyond the Newton search's range
+// (where the fitted inverse takes over).
 TEST(ModelReference, NewtonInversesFindTheReferenceRedshift) {
   struct inverse_case {
     quantity which;
     double highest;
   };
   const inverse_case inverses[] = {{quantity::comoving, 100.0},
-                                   {quantity::luminosity, 1e7},
-                                   {quantity::distance_modulus, 1e7},
+                                   {quantity::luminosity, 1e12},
+                                   {quantity::distance_modulus, 1e12},
                                    {quantity::lookback_time, 100.0},
                                    {quantity::comoving_volume, 100.0}};
   for (const model_case& c : models) {

@@ -120,17 +120,19 @@ class background {
     return (-3.0 * p_.omega_m / (a * a * a) - 2.0 * omega_k_ / (a * a) + rad_slope + de_slope) /
            e2(a);
   }
+  // Beyond z = 1 in u = sqrt(a), where both integrands stay finite as a -> 0 (in a, the
+  // distance's grows as a^-1/2, and the rule lost the last 1e-4 of it at z = 1e8).
   double comoving(double z) const {
     auto in_z = [&](double x) { return 1.0 / std::sqrt(e2(1.0 / (1.0 + x))); };
     if (z <= 1.0) return qags(in_z, 0.0, z);
-    auto in_a = [&](double a) { return 1.0 / (a * a * std::sqrt(e2(a))); };
-    return qags(in_z, 0.0, 1.0) + qags(in_a, 1.0 / (1.0 + z), 0.5);
+    auto in_u = [&](double u) { return 2.0 / (u * u * u * std::sqrt(e2(u * u))); };
+    return qags(in_z, 0.0, 1.0) + qags(in_u, 1.0 / std::sqrt(1.0 + z), std::sqrt(0.5));
   }
   double lookback(double z) const {
     auto in_z = [&](double x) { return 1.0 / ((1.0 + x) * std::sqrt(e2(1.0 / (1.0 + x)))); };
     if (z <= 1.0) return qags(in_z, 0.0, z);
-    auto in_a = [&](double a) { return 1.0 / (a * std::sqrt(e2(a))); };
-    return qags(in_z, 0.0, 1.0) + qags(in_a, 1.0 / (1.0 + z), 0.5);
+    auto in_u = [&](double u) { return 2.0 / (u * std::sqrt(e2(u * u))); };
+    return qags(in_z, 0.0, 1.0) + qags(in_u, 1.0 / std::sqrt(1.0 + z), std::sqrt(0.5));
   }
   double age(double z) const {
     auto in_a = [&](double a) { return a == 0.0 ? 0.0 : 1.0 / (a * std::sqrt(e2(a))); };
