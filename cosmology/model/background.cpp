@@ -182,6 +182,18 @@ sampled_integrand<One, Many> both_forms(One one, Many many) {
   return {one, many};
 }
 
+// The series of one of the model's integrands over u in [lowest, 1], sampled through both
+// of its forms (one point, or a panel's points at once: the same bits).
+template <class Background>
+std::unique_ptr<const chebyshev_panels> integrand_series(
+    const Background* b, double (Background::*one)(double) const,
+    void (Background::*many)(const double*, double*, int) const, double lowest) {
+  return std::make_unique<const chebyshev_panels>(
+      both_forms([b, one](double u) { return (b->*one)(u); },
+                 [b, many](const double* u, double* out, int n) { (b->*many)(u, out, n); }),
+      lowest, 1.0, series_tolerance, max_series_panels);
+}
+
 // The points P is taken at side by side.
 constexpr int cubic_block = 32;
 
@@ -251,12 +263,9 @@ background::background(const background_parameters& parameters) : parameters_(pa
 // sample the distance's integrand (with massive neutrinos, most of a new model's cost).
 const chebyshev_panels& background::distance_series() const {
   std::call_once(distance_series_once_, [this] {
-    distance_series_.reset(new chebyshev_panels(
-        both_forms([this](double u) { return distance_integrand(u); },
-                   [this](const double* u, double* out, int n) {
-                     distance_integrand_each(u, out, n);
-                   }),
-        std::sqrt(earliest_), 1.0, series_tolerance, max_series_panels));
+    distance_series_ = integrand_series(this, &background::distance_integrand,
+                                        &background::distance_integrand_each,
+                                        std::sqrt(earliest_));
   });
   return *distance_series_;
 }
@@ -287,22 +296,17 @@ void background::distance_integrated(const double* m, double* chi, int n) const 
 
 const chebyshev_panels& background::lookback_series() const {
   std::call_once(lookback_series_once_, [this] {
-    lookback_series_.reset(new chebyshev_panels(
-        both_forms([this](double u) { return lookback_integrand(u); },
-                   [this](const double* u, double* out, int n) {
-                     lookback_integrand_each(u, out, n);
-                   }),
-        std::sqrt(earliest_), 1.0, series_tolerance, max_series_panels));
+    lookback_series_ = integrand_series(this, &background::lookback_integrand,
+                                        &background::lookback_integrand_each,
+                                        std::sqrt(earliest_));
   });
   return *lookback_series_;
 }
 
 const chebyshev_panels& background::age_series() const {
   std::call_once(age_series_once_, [this] {
-    age_series_.reset(new chebyshev_panels(
-        both_forms([this](double u) { return age_integrand(u); },
-                   [this](const double* u, double* out, int n) { age_integrand_each(u, out, n); }),
-        0.0, 1.0, series_tolerance, max_series_panels));
+    age_series_ = integrand_series(this, &background::age_integrand,
+                                   &background::age_integrand_each, 0.0);
   });
   return *age_series_;
 }

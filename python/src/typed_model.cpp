@@ -75,8 +75,8 @@ fentra::model made(const fentra::model_parameters& p, bool flat) {
   return flat ? fentra::model::flat(p) : fentra::model(p);
 }
 
-py::dict parameters_dict(const fentra::model& model) {
-  const fentra::model_parameters& p = model.parameters();
+// Every parameter of a set, by the names of Python's keywords.
+py::dict parameters_dict(const fentra::model_parameters& p) {
   py::dict d;
   d["omega_m"] = p.omega_m;
   d["omega_de"] = p.omega_de;
@@ -95,6 +95,10 @@ py::dict parameters_dict(const fentra::model& model) {
   d["ncdm"] = py::tuple(ncdm);
   d["effective_species"] = fentra::effective_species(p);
   return d;
+}
+
+py::dict model_parameters_dict(const fentra::model& model) {
+  return parameters_dict(model.parameters());
 }
 
 }  // namespace
@@ -223,20 +227,7 @@ double_array background_function(const fentra::model& model, const std::string& 
 // whether the model is flat.
 py::dict class_parameters(const std::map<std::string, std::string>& keys) {
   const fentra::stated_model stated = fentra::from_class(keys);
-  const fentra::model_parameters& p = stated.parameters;
-  py::dict d;
-  d["omega_m"] = p.omega_m;
-  d["omega_de"] = p.omega_de;
-  d["omega_b"] = p.omega_b;
-  d["h"] = p.h;
-  d["w0"] = p.w0;
-  d["wa"] = p.wa;
-  d["t_cmb"] = p.t_cmb;
-  d["n_ur"] = p.n_ur;
-  py::list ncdm;
-  for (const fentra::massive_neutrino& n : p.ncdm)
-    ncdm.append(py::make_tuple(n.mass, n.temperature, n.degeneracy));
-  d["ncdm"] = ncdm;
+  py::dict d = parameters_dict(stated.parameters);
   d["flat"] = stated.flat;
   return d;
 }
@@ -284,7 +275,7 @@ void bind_typed_model(py::module_& m) {
                     return fentra::model::preset(name);
                   },
                   py::arg("name"))
-      .def_property_readonly("parameters", &parameters_dict)
+      .def_property_readonly("parameters", &model_parameters_dict)
       // Its dark energy alone, without the dict of every parameter a new model would build.
       .def_property_readonly("omega_de",
                              [](const fentra::model& model) { return model.parameters().omega_de; })
