@@ -35,7 +35,8 @@ case "$form" in
 esac
 work=${FENTRA_BIG_ROWS_DIR:-$build/big-rows}
 margin_gb=${FENTRA_BIG_ROWS_MARGIN_GB:-15}
-mpiexec=${MPIEXEC:-mpiexec.mpich}
+# MPIEXEC may hold words of its own (mpiexec.openmpi --oversubscribe).
+read -r -a mpiexec <<< "${MPIEXEC:-mpiexec.mpich}"
 row_bytes=20               # comoving, x, y, z as float32 and the uint32 id
 metadata_bytes=1000000     # far above the FITS headers' and the HDF5 metadata's few kB
 mkdir -p "$work"
@@ -82,7 +83,7 @@ convert_and_check() {
   local start end
   start=$(date +%s.%N)
   /usr/bin/time -f '%M' -o "$work/time.txt" \
-    "$mpiexec" -n "$ranks" "$build/catalogue/fentra-catalogue" "$input" "$out" \
+    "${mpiexec[@]}" -n "$ranks" "$build/catalogue/fentra-catalogue" "$input" "$out" \
     --column /catalogue/z "${positions[@]}" --quantities comoving \
     --units Mpc --float32 --copy-columns /catalogue/id > "$work/tool.txt"
   end=$(date +%s.%N)
@@ -109,7 +110,7 @@ convert_and_check "$output"
 convert_and_check "$hdf5_output"
 # The I/O floor: HDF5 alone reading the redshifts and writing two float64 datasets (16 bytes
 # a row against the tool's 20), compared per byte.
-floor=$("$mpiexec" -n "$ranks" "$build/bench/catalogue_io_floor" "$input" /catalogue/z \
+floor=$("${mpiexec[@]}" -n "$ranks" "$build/bench/catalogue_io_floor" "$input" /catalogue/z \
   "$floor_output" 2 | sed -n 's/.* ranks, \([0-9.]*\) s$/\1/p')
 fits_s=$(cat "$work/seconds-$(basename "$output")")
 hdf5_s=$(cat "$work/seconds-$(basename "$hdf5_output")")

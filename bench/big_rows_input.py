@@ -44,7 +44,9 @@ def ids(rows):
 def write_periodic(group, name, one_chunk, rows, units):
     """A dataset of `rows` rows whose chunks all hold one_chunk (rows, or rows by k)."""
     chunk_rows = one_chunk.shape[0]
+    # extendable rows, so that a catalogue smaller than one chunk (a quick run) is allowed
     dataset = group.create_dataset(name, (rows,) + one_chunk.shape[1:], dtype="<f8",
+                                   maxshape=(None,) + one_chunk.shape[1:],
                                    chunks=one_chunk.shape, compression="gzip")
     dataset.attrs["units"] = units
     stored = zlib.compress(one_chunk.astype("<f8").tobytes(), 9)
@@ -63,7 +65,8 @@ def write(path, rows):
         # RA and Dec as one (N, 2) dataset too, in chunks of the same bytes
         pairs = np.stack([one_chunk["ra"], one_chunk["dec"]], axis=1)[:CHUNK_ROWS // 2]
         write_periodic(group, "radec", pairs, rows, "deg")
-        dataset = group.create_dataset("id", (rows,), dtype="<u4", chunks=(CHUNK_ROWS,),
+        dataset = group.create_dataset("id", (rows,), dtype="<u4", maxshape=(None,),
+                                       chunks=(CHUNK_ROWS,),
                                        shuffle=True, compression="gzip", compression_opts=1)
         for first in range(0, rows, 100 * CHUNK_ROWS):
             end = min(rows, first + 100 * CHUNK_ROWS)
