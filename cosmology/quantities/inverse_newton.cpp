@@ -85,11 +85,11 @@ void newton_inverse::values(const double* m, double* f, double* slope, int n) co
     }
     const double s = chunk::transverse_of(form, omega_k, chi[i]);
     if (which_ == quantity::luminosity) {
-      // S_k(chi) / u^2; d S_k / d chi = sqrt(1 + Omega_k S_k^2), up to the closed models'
-      // half-way point.
-      const double cosine = std::sqrt(std::max(0.0, 1.0 + omega_k * s * s));
+      // S_k(chi) / u^2. d S_k / d chi from chi itself: sqrt(1 + Omega_k S_k^2) would lose
+      // the sign of a closed model's cosine beyond its half-way point, where the steps then
+      // went the wrong way.
       f[i] = s / (u * u);
-      slope[i] = (cosine * dchi + 2.0 * s / u) / (u * u);
+      slope[i] = (chunk::transverse_slope_of(form, omega_k, chi[i]) * dchi + 2.0 * s / u) / (u * u);
     } else {  // comoving_volume: dV / d chi = 4 pi S_k^2
       f[i] = chunk::volume_of(form, omega_k, chi[i]);
       slope[i] = four_pi * s * s * dchi;
