@@ -468,6 +468,41 @@ TEST(ModelReference, NewtonInversesPastAClosedModelsHalfWayPoint) {
   }
 }
 
+// A closed model near loitering whose luminosity distance turns at z of about 2 (and is
+// negative beyond k chi = pi): every method gives a value's smallest redshift, a value of
+// the falling side that of the rising side, and NaN above the maximum. The search and the
+// fits had taken the quantity as increasing to z = 1e5, where it is negative: every value
+// gave NaN.
+TEST(ModelReference, InverseOfALuminosityDistanceThatTurns) {
+  const model_case turning{"loitering closed", with(0.1, 1.3, -1.0, 0.0, 0.0, 3.046, massless),
+                           false};
+  const fentra::model m = made(turning);
+  const model_reference::background r = reference_of(turning);
+  const double rising[] = {1e-3, 0.1, 0.5, 1.0};
+  const double falling = 3.0, falling_value = reference_value(r, m, quantity::luminosity, falling);
+  double highest = 0.0;  // the maximum, to 1e-4 in z
+  for (double z = 1.0; z < falling; z += 1e-4)
+    highest = std::max(highest, reference_value(r, m, quantity::luminosity, z));
+  for (const method_case& e : methods) {
+    SCOPED_TRACE(e.name);
+    for (double z : rising) {
+      const double value = reference_value(r, m, quantity::luminosity, z);
+      double back = 0.0;
+      fentra::redshift_at(m, quantity::luminosity, &value, &back, 1, units::mpc, e.method);
+      EXPECT_LE(std::fabs(back - z) / (1.0 + z), 1e-9) << "z = " << z;
+    }
+    double first = 0.0;
+    fentra::redshift_at(m, quantity::luminosity, &falling_value, &first, 1, units::mpc,
+                        e.method);
+    EXPECT_LT(first, 0.9 * falling);
+    EXPECT_LE(relative(reference_value(r, m, quantity::luminosity, first), falling_value), 1e-9);
+    const double above = 1.001 * highest;
+    double none = 0.0;
+    fentra::redshift_at(m, quantity::luminosity, &above, &none, 1, units::mpc, e.method);
+    EXPECT_TRUE(std::isnan(none)) << none;
+  }
+}
+
 // Each value's redshift has the same bits alone as among others, at any place of the call,
 // also beyond the Newton search's range; values out of reach give NaN, zero gives zero.
 TEST(ModelReference, NewtonInverseBitsDependOnTheValueAlone) {
