@@ -123,12 +123,20 @@ void run_on_new_threads(unsigned threads, const std::function<void()>& work) {
 
 }  // namespace
 
+// The fewest threads kept whatever the hardware says, so that a small machine's calls of
+// a few threads still find theirs waiting.
+constexpr unsigned fewest_kept_threads = 16;
+
+unsigned kept_helpers_at_most() {
+  return std::max(std::thread::hardware_concurrency(), fewest_kept_threads) - 1;
+}
+
 void run_on_threads(unsigned threads, const std::function<void()>& work) {
   if (threads <= 1) {
     work();
     return;
   }
-  worker_pool* kept = pool();
+  worker_pool* kept = threads - 1 <= kept_helpers_at_most() ? pool() : nullptr;
   if (kept == nullptr || !kept->run(threads - 1, work)) run_on_new_threads(threads, work);
 }
 

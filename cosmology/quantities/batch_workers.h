@@ -20,6 +20,12 @@ namespace fentra {
 // process); the caller's throw is rethrown once the helpers that started are done.
 void run_on_threads(unsigned threads, const std::function<void()>& work);
 
+// The most helpers kept between calls: the hardware's threads (at least 16) less the
+// caller. A call asking for more threads than that starts its own for that call alone, so
+// that one call with thousands of threads does not leave them waiting for the rest of the
+// process's life (threads beyond the hardware's never run at once anyway).
+unsigned kept_helpers_at_most();
+
 }  // namespace fentra
 
 #endif

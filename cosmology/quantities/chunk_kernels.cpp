@@ -454,5 +454,12 @@ double transverse_of(transverse_form form, double omega_k, double chi) {
   return chi;
 }
 
+double transverse_slope_of(transverse_form form, double omega_k, double chi) {
+  const double k = std::sqrt(std::fabs(omega_k));
+  if (form == transverse_form::sine) return std::cos(k * chi);
+  if (form == transverse_form::hyperbolic_sine) return std::cosh(k * chi);
+  return 1.0;
+}
+
 }  // namespace chunk
 }  // namespace fentra

@@ -57,6 +57,9 @@ void natural_exp(double* x);
 
 // The same for one distance.
 double transverse_of(transverse_form form, double omega_k, double chi);
+// d S_k / d chi: cos(k chi), cosh(k chi) or 1 (negative beyond a closed model's half-way
+// point, where S_k falls).
+double transverse_slope_of(transverse_form form, double omega_k, double chi);
 double volume_of(transverse_form form, double omega_k, double chi);
 
 }  // namespace chunk

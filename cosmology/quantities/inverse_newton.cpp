@@ -41,6 +41,31 @@ newton_inverse::newton_inverse(const model& m, quantity which) : model_(m), whic
   const background& b = m.shape();
   widest_ = std::min(1.0 - 1.0 / std::sqrt(1.0 + largest_inverse_redshift),
                      1.0 - std::sqrt(b.earliest_scale_factor()));
+  tabulate();
+  // Only a closed model's luminosity distance can turn (the other quantities' slopes are
+  // positive integrands): the search is then made again up to its maximum.
+  for (int j = 1; j <= intervals; ++j) {
+    if (slope_[j] > 0.0) continue;
+    widest_ = maximum_between(m_[j - 1], m_[j]);
+    peaked_ = true;
+    tabulate();
+    break;
+  }
+}
+
+double newton_inverse::maximum_between(double lo, double hi) const {
+  for (int step = 0; step < most_steps; ++step) {
+    const double mid = 0.5 * (lo + hi);
+    if (!(mid > lo && mid < hi)) break;
+    double f = 0.0, slope = 0.0;
+    values(&mid, &f, &slope, 1);
+    (slope > 0.0 ? lo : hi) = mid;
+  }
+  return lo;  // the last m of positive slope: the table stays increasing
+}
+
+void newton_inverse::tabulate() {
+  const background& b = model_.shape();
   for (int j = 0; j <= intervals; ++j) m_[j] = widest_ * j / intervals;
   values(m_, value_, slope_, intervals + 1);
   std::copy(value_, value_ + intervals + 1, x_);
@@ -52,7 +77,7 @@ newton_inverse::newton_inverse(const model& m, quantity which) : model_(m), whic
     curvature_[j] = least > 0.0 ? curvature_margin * bending / (2.0 * least)
                                 : std::numeric_limits<double>::infinity();
   }
-  if (cube_root_table(which)) {
+  if (cube_root_table(which_)) {
     // d cbrt(V) / dm = slope / (3 cbrt(V)^2); at m = 0, where V = 4 pi chi^3 / 3,
     // cbrt(4 pi / 3) d chi / dm.
     for (int j = 0; j <= intervals; ++j) {
@@ -85,11 +110,11 @@ void newton_inverse::values(const double* m, double* f, double* slope, int n) co
     }
     const double s = chunk::transverse_of(form, omega_k, chi[i]);
     if (which_ == quantity::luminosity) {
-      // S_k(chi) / u^2; d S_k / d chi = sqrt(1 + Omega_k S_k^2), up to the closed models'
-      // half-way point.
-      const double cosine = std::sqrt(std::max(0.0, 1.0 + omega_k * s * s));
+      // S_k(chi) / u^2. d S_k / d chi from chi itself: sqrt(1 + Omega_k S_k^2) would lose
+      // the sign of a closed model's cosine beyond its half-way point, where the steps then
+      // went the wrong way.
       f[i] = s / (u * u);
-      slope[i] = (cosine * dchi + 2.0 * s / u) / (u * u);
+      slope[i] = (chunk::transverse_slope_of(form, omega_k, chi[i]) * dchi + 2.0 * s / u) / (u * u);
     } else {  // comoving_volume: dV / d chi = 4 pi S_k^2
       f[i] = chunk::volume_of(form, omega_k, chi[i]);
       slope[i] = four_pi * s * s * dchi;
@@ -142,7 +167,7 @@ void newton_inverse::redshifts(const double* x, double* z) const {
   const double largest = value_[intervals];
   for (int i = 0; i < precise_chunk; ++i) {
     z[i] = x[i] == 0.0 ? 0.0 : nan_value;
-    if (x[i] > largest) ++beyond;
+    if (x[i] > largest && !peaked_) ++beyond;  // above a maximum: not reached
     if (!(x[i] > 0.0 && x[i] <= largest)) continue;
     const double y = cube_root ? std::cbrt(x[i]) : x[i];
     const int j = interval_of(y);

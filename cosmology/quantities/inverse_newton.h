@@ -14,7 +14,10 @@
 // secant or its midpoint. Each value's redshift depends on the value alone, not on the
 // call's other values. Values beyond the largest redshift of the search
 // (largest_inverse_redshift, or the bounce) take the fitted inverse (inverse_fits.h),
-// made then: luminosity distances to z = infinity.
+// made then: luminosity distances to z = infinity. In a closed model whose luminosity
+// distance reaches a maximum (S_k falls faster past the half-way point than 1 + z grows),
+// the search runs from today to that maximum: each value takes the smallest redshift with
+// it, and values above the maximum give NaN.
 namespace fentra {
 
 class newton_inverse {
@@ -25,6 +28,9 @@ class newton_inverse {
   // Redshifts of one chunk of values in Hubble units; NaN for values the model does not
   // reach, 0 at 0.
   void redshifts(const double* x, double* z) const;
+  // Whether the quantity reaches a maximum before the search's largest redshift (and the
+  // search ends there).
+  bool peaked() const { return peaked_; }
 
  private:
   static constexpr int intervals = 128;  // of the table
@@ -34,10 +40,15 @@ class newton_inverse {
   int interval_of(double x) const;  // j with x_[j] <= x < x_[j + 1]
   void report_rounding(const double* x, const double* z, int found, const int* order) const;
   double start_of(int j, double x) const;
+  void tabulate();  // the table's nodes over [0, widest_]
+  // m of the quantity's maximum, where its slope turns from positive at lo to not positive
+  // at hi.
+  double maximum_between(double lo, double hi) const;
 
   const model& model_;
   quantity which_;
   double widest_ = 0.0;  // m of the search's largest redshift
+  bool peaked_ = false;   // the search ends at the quantity's maximum
   // The nodes' m, the quantity there, the table's variable (the quantity, or cbrt(V)) and
   // the slope of the variable in m.
   double m_[intervals + 1], value_[intervals + 1], x_[intervals + 1], slope_[intervals + 1];

@@ -320,7 +320,14 @@ void redshift_at(const model& m, quantity which, const double* values, double* z
   const quantity inverted = which == quantity::distance_modulus ? quantity::luminosity : which;
   // The search is made (its table) only where it serves.
   std::unique_ptr<newton_inverse> search;
-  if (newton_search(method)) search.reset(new newton_inverse(m, inverted));
+  if (newton_search(method)) {
+    search.reset(new newton_inverse(m, inverted));
+  } else if (inverted == quantity::luminosity && m.form() == transverse_form::sine) {
+    // The fits follow an increasing luminosity distance only: a closed model's that turns
+    // takes the search, which ends at its maximum.
+    search.reset(new newton_inverse(m, inverted));
+    if (!search->peaked()) search.reset();
+  }
   const double length = length_factor(m, length_units);
   double scale = 1.0;  // value units per Hubble unit
   switch (which) {

@@ -70,8 +70,10 @@ void angular_diameter_between(const model& m, const double* z1, const double* z2
 // fit, Newton steps per value on the series (the closed form of the flat cosmological
 // constant models' distance in theirs; inverse_newton.h), up to
 // largest_inverse_redshift, and the fits beyond. The two differ in the last digits; each
-// value's redshift depends on the value alone. Throws std::invalid_argument for another
-// quantity.
+// value's redshift depends on the value alone. A closed model's luminosity distance that
+// reaches a maximum before largest_inverse_redshift takes the search by every method: each
+// value its smallest redshift, NaN above the maximum. Throws std::invalid_argument for
+// another quantity.
 void redshift_at(const model& m, quantity which, const double* values, double* z,
                  std::size_t n, units length_units = units::mpc,
                  evaluation_method method = evaluation_method::fitted);

@@ -1,6 +1,7 @@
 #include "model_batch.h"
 
 #include "typed_model.h"
+#include "without_gil.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
@@ -54,15 +55,13 @@ template <class Work>
 void in_model_slices_without_gil(std::size_t total, unsigned threads, Work work) {
   using clock = std::chrono::steady_clock;
   std::size_t slice = first_models_per_thread * fentra::batch_threads(threads, total);
-  const py::gil_scoped_release released;
   for (std::size_t first = 0; first < total;) {
     const std::size_t count = std::min(slice, total - first);
     const clock::time_point began = clock::now();
-    work(first, count);
+    without_gil([&] { work(first, count); });
     first += count;
     if (std::chrono::duration<double>(clock::now() - began).count() < 0.5 * slice_seconds)
       slice *= 2;
-    const py::gil_scoped_acquire acquired;
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
   }
 }

@@ -130,8 +130,9 @@ PYBIND11_MODULE(_core, m) {
       .def_readonly("curvature_sign", &cosmology::curvature_sign)
       .def("earliest_scale_factor",
            [](const cosmology& c) {
-             const py::gil_scoped_release released;
-             return precise_model::of(c.omega_matter, c.omega_lambda)->earliest_scale_factor();
+             return without_gil([&] {
+               return precise_model::of(c.omega_matter, c.omega_lambda)->earliest_scale_factor();
+             });
            },
            "The smallest scale factor the model reaches going back from today: 0 after a big "
            "bang, the bounce's scale factor otherwise (Omega_m > 0 and finite parameters).");

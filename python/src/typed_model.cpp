@@ -71,8 +71,7 @@ void state_species(fentra::model_parameters& p, double n_ur,
 
 // Fitting a model takes milliseconds: without the GIL, so that other threads go on.
 fentra::model made(const fentra::model_parameters& p, bool flat) {
-  const py::gil_scoped_release released;
-  return flat ? fentra::model::flat(p) : fentra::model(p);
+  return without_gil([&] { return flat ? fentra::model::flat(p) : fentra::model(p); });
 }
 
 // Every parameter of a set, by the names of Python's keywords.
@@ -271,8 +270,7 @@ void bind_typed_model(py::module_& m) {
            "degeneracy), n_eff and m_nu not read.")
       .def_static("preset",
                   [](const std::string& name) {
-                    const py::gil_scoped_release released;
-                    return fentra::model::preset(name);
+                    return without_gil([&] { return fentra::model::preset(name); });
                   },
                   py::arg("name"))
       .def_property_readonly("parameters", &model_parameters_dict)

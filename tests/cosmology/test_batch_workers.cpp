@@ -1,8 +1,8 @@
 // The batches' threads (cosmology/quantities/batch_workers.h): work that waits for them
 // runs on as many threads at once as asked, the caller among them; work that does not is
 // not held up by a helper that never starts; the helpers are kept from call to call; a
-// call from inside work or from another thread while one runs, and a call in a child of
-// fork, start threads of their own and finish.
+// call from inside work or from another thread while one runs, a call of more threads than
+// are kept, and a call in a child of fork, start threads of their own and finish.
 #include <gtest/gtest.h>
 
 #include <sys/syscall.h>
@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <filesystem>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -22,6 +23,8 @@
 #include "cosmology/quantities/batch_workers.h"
 
 namespace {
+
+using fentra::kept_helpers_at_most;
 
 // Long enough for any loaded machine; only a call that never gathers its threads waits it.
 constexpr auto gathering_deadline = std::chrono::seconds(60);
@@ -84,6 +87,25 @@ TEST(BatchWorkers, HelpersAreKeptFromCallToCall) {
     ids.erase(thread_id());
     for (long id : ids) EXPECT_EQ(helpers.count(id), 1u) << "a new helper, threads " << threads;
   }
+}
+
+// The threads this process has now.
+unsigned threads_of_process() {
+  unsigned count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)task;
+    ++count;
+  }
+  return count;
+}
+
+// A call with more threads than are kept runs on threads of its own, which end with it:
+// a call of 200 threads kept 199 waiting for the rest of the process's life.
+TEST(BatchWorkers, AnOversubscribedCallKeepsNoExtraThreads) {
+  const unsigned many = kept_helpers_at_most() + 50;
+  one_call(many);
+  EXPECT_LE(threads_of_process(), 1 + kept_helpers_at_most());
+  one_call(4);  // the kept helpers still serve
 }
 
 TEST(BatchWorkers, ACallInsideWorkOrBesideAnotherFinishes) {

@@ -438,6 +438,71 @@ TEST(ModelReference, NewtonInversesFindTheReferenceRedshift) {
   }
 }
 
+// Closed models whose line of sight passes its half-way point, k chi > pi / 2 (k =
+// sqrt(-Omega_k)), where S_k falls while the luminosity distance still rises: the Newton
+// steps' slope takes d S_k / d chi = cos(k chi) with its sign (from sqrt(1 + Omega_k S_k^2)
+// it lost the sign, and the redshift at a luminosity distance erred 2.7e-9 (1 + z) at z = 100).
+TEST(ModelReference, NewtonInversesPastAClosedModelsHalfWayPoint) {
+  const model_case past_half_way[] = {
+      {"matter closed, Omega_m 3", with(3.0, 0.0, -1.0, 0.0, 0.0, 3.046, massless), false},
+      {"photons closed, Omega_m 2.5", with(2.5, 0.2, -1.0, 0.0, t, 3.046, massless), false},
+  };
+  const double zs[] = {1.0, 10.0, 30.0, 100.0, 300.0, 1000.0, 3000.0};
+  for (const model_case& c : past_half_way) {
+    SCOPED_TRACE(c.name);
+    const fentra::model m = made(c);
+    const model_reference::background r = reference_of(c);
+    ASSERT_GT(std::sqrt(-m.omega_k()) * r.comoving(zs[3]), 0.5 * model_reference::pi);
+    for (quantity q : {quantity::luminosity, quantity::distance_modulus}) {
+      SCOPED_TRACE(fentra::describe(q).name);
+      for (fentra::evaluation_method method :
+           {fentra::evaluation_method::integrated, fentra::evaluation_method::automatic}) {
+        for (double z : zs) {
+          const double value = reference_value(r, m, q, z);
+          double back = 0.0;
+          fentra::redshift_at(m, q, &value, &back, 1, units::mpc, method);
+          EXPECT_LE(std::fabs(back - z) / (1.0 + z), 1e-9) << "z = " << z;
+        }
+      }
+    }
+  }
+}
+
+// A closed model near loitering whose luminosity distance turns at z of about 2 (and is
+// negative beyond k chi = pi): every method gives a value's smallest redshift, a value of
+// the falling side that of the rising side, and NaN above the maximum. The search and the
+// fits had taken the quantity as increasing to z = 1e5, where it is negative: every value
+// gave NaN.
+TEST(ModelReference, InverseOfALuminosityDistanceThatTurns) {
+  const model_case turning{"loitering closed", with(0.1, 1.3, -1.0, 0.0, 0.0, 3.046, massless),
+                           false};
+  const fentra::model m = made(turning);
+  const model_reference::background r = reference_of(turning);
+  const double rising[] = {1e-3, 0.1, 0.5, 1.0};
+  const double falling = 3.0, falling_value = reference_value(r, m, quantity::luminosity, falling);
+  double highest = 0.0;  // the maximum, to 1e-4 in z
+  for (double z = 1.0; z < falling; z += 1e-4)
+    highest = std::max(highest, reference_value(r, m, quantity::luminosity, z));
+  for (const method_case& e : methods) {
+    SCOPED_TRACE(e.name);
+    for (double z : rising) {
+      const double value = reference_value(r, m, quantity::luminosity, z);
+      double back = 0.0;
+      fentra::redshift_at(m, quantity::luminosity, &value, &back, 1, units::mpc, e.method);
+      EXPECT_LE(std::fabs(back - z) / (1.0 + z), 1e-9) << "z = " << z;
+    }
+    double first = 0.0;
+    fentra::redshift_at(m, quantity::luminosity, &falling_value, &first, 1, units::mpc,
+                        e.method);
+    EXPECT_LT(first, 0.9 * falling);
+    EXPECT_LE(relative(reference_value(r, m, quantity::luminosity, first), falling_value), 1e-9);
+    const double above = 1.001 * highest;
+    double none = 0.0;
+    fentra::redshift_at(m, quantity::luminosity, &above, &none, 1, units::mpc, e.method);
+    EXPECT_TRUE(std::isnan(none)) << none;
+  }
+}
+
 // Each value's redshift has the same bits alone as among others, at any place of the call,
 // also beyond the Newton search's range; values out of reach give NaN, zero gives zero.
 TEST(ModelReference, NewtonInverseBitsDependOnTheValueAlone) {

@@ -145,7 +145,9 @@ TEST(EvaluatePart, TableGrowthInPiecesWithThePackagesConventions) {
     const double at_zero[] = {0.0};
     double d0 = -1.0;
     evaluate_part(model, r, at_zero, 1, &d0);
-    if (normalised) EXPECT_EQ(d0, 1.0);
+    if (normalised) {
+      EXPECT_EQ(d0, 1.0);
+    }
   }
 }
 

@@ -1,9 +1,10 @@
 """Calls that make no MPI call run without the GIL (another thread runs Python code while
 one converts): threads, and dask's threaded scheduler, give the direct call's bits, also
-with two models converting at once; and Ctrl-C stops a long call and leaves the module
-usable."""
+with two models converting at once; Ctrl-C stops a long call and leaves the module
+usable; and the interpreter exits cleanly with daemon threads inside calls."""
 
 import signal
+import subprocess
 import sys
 import threading
 import time
@@ -14,7 +15,7 @@ import pytest
 from mpi4py import MPI
 
 import fentracosmology as fc
-from conftest import MODELS
+from conftest import MODELS, on_rank_zero, process_environment
 from fentracosmology import _core
 
 SELF = MPI.COMM_SELF
@@ -186,3 +187,33 @@ def test_ctrl_c_stops_a_long_call_and_the_module_goes_on(name):
     small = z[:1000]
     np.testing.assert_array_equal(call(small, comm=SELF), call(small.copy(), comm=SELF))
     assert np.isfinite(call(1.0, comm=SELF))
+
+
+# Daemon threads still inside calls without the GIL when the interpreter exits: each takes
+# the GIL back during finalization. Three threads per run, for a single model's slices and
+# a batch's, made that abort the process (status -6, "terminate called without an active
+# exception") in every run.
+DAEMONS_AT_EXIT = (
+    "import sys, threading, time, numpy as np, fentracosmology as fc\n"
+    "z = np.linspace(0.01, 2.0, 200000)\n"
+    "def single():\n"
+    "    c = fc.Cosmology.flat(omega_m=0.3)\n"
+    "    while True: c.comoving_distance(z)\n"
+    "def batch():\n"
+    "    b = fc.CosmologyBatch.flat(omega_m=np.linspace(0.2, 0.4, 2000), threads=4)\n"
+    "    while True: b.distance_modulus(z[:200])\n"
+    "for _ in range(3): threading.Thread(target=globals()[sys.argv[1]], daemon=True).start()\n"
+    "time.sleep(0.3)\n"
+)
+
+
+@pytest.mark.parametrize("calls", ["single", "batch"])
+def test_exit_with_daemon_threads_inside_calls(comm, calls):
+    def run():
+        done = subprocess.run([sys.executable, "-c", DAEMONS_AT_EXIT, calls],
+                              env=process_environment(), capture_output=True, text=True,
+                              timeout=120)
+        return done.returncode, done.stderr
+    for _ in range(2):
+        status, err = on_rank_zero(comm, run)
+        assert status == 0, err
