@@ -4,8 +4,8 @@ threads of this process, for samplers, grids and Fisher stencils."""
 import numpy as np
 
 from . import _collective, _parameters, _values, _core
-from . import (Cosmology, _EVALUATIONS, _INVERTIBLE, _NORMALISATIONS, _QUANTITY, _choice,
-               _measures, _plain_unit)
+from . import (Cosmology, _CODE, _EVALUATIONS, _INVERTIBLE, _NORMALISATIONS, _QUANTITY,
+               _choice, _measures, _plain_unit)
 
 _MASS_AXIS = _parameters.NEUTRINO_SPECIES
 
@@ -274,7 +274,7 @@ class CosmologyBatch:
                         doc="Neutrinos today (massive ones included), per set.")
     omega_k = property(lambda self: self._models.omega_k, doc="Curvature today, per set.")
     threads = property(lambda self: self._threads, doc="Threads of each call.")
-    evaluation = property(lambda self: self._evaluation,
+    evaluation = property(lambda self: _core.EVALUATIONS[self._evaluation],
                           doc="How distances, lookback times and ages are computed.")
 
     def __len__(self):
@@ -316,7 +316,7 @@ class CosmologyBatch:
                               mask, values.quantity)
 
     def _evaluate(self, quantity, values, h_units=True, today=False):
-        computed = _core.batch_evaluate(self._models, quantity, values.to_compute, h_units,
+        computed = _core.batch_evaluate(self._models, _CODE[quantity], values.to_compute, h_units,
                                         today, self._threads, self._evaluation)
         return computed.reshape(-1)
 
@@ -489,8 +489,8 @@ class CosmologyBatch:
         plain_unit = _values.DistanceUnit(units)
         _collective.communicator(comm)
         values, h_units = _values.distances(d, plain_unit)
-        computed = _core.batch_redshift_at(self._models, "comoving", values.to_compute, h_units,
-                                           self._threads, self._evaluation)
+        computed = _core.batch_redshift_at(self._models, _CODE["comoving"], values.to_compute,
+                                           h_units, self._threads, self._evaluation)
         return _values.fixed_result(self._rows(values), computed.reshape(-1), "1")
 
     def redshift_at(self, quantity, values, *, units=None, comm=None):
@@ -509,7 +509,7 @@ class CosmologyBatch:
         plain_unit = _plain_unit(name, units)
         _collective.communicator(comm)
         read, h_units = _values.measured(values, lambda: _measures(name), plain_unit, quantity)
-        computed = _core.batch_redshift_at(self._models, name, read.to_compute, h_units,
+        computed = _core.batch_redshift_at(self._models, _CODE[name], read.to_compute, h_units,
                                            self._threads, self._evaluation)
         return _values.fixed_result(self._rows(read), computed.reshape(-1), "1")
 
