@@ -4,10 +4,13 @@ threads of this process, for samplers, grids and Fisher stencils."""
 import numpy as np
 
 from . import _collective, _parameters, _values, _core
-from . import (Cosmology, _CODE, _EVALUATIONS, _INVERTIBLE, _NORMALISATIONS, _QUANTITY,
-               _choice, _measures, _plain_unit)
+from . import (Cosmology, _CODE, _EVALUATIONS, _FLOAT64, _INVERTIBLE, _LIBRARY_LENGTHS,
+               _NORMALISATIONS, _QUANTITY, _choice, _measures, _plain_unit)
 
 _MASS_AXIS = _parameters.NEUTRINO_SPECIES
+# The defaults of a batch's parameters: Cosmology's, without omega_lambda for flat batches.
+_DEFAULTS = dict(Cosmology._DEFAULTS)
+_FLAT_DEFAULTS = {n: v for n, v in _DEFAULTS.items() if n != "omega_lambda"}
 
 
 def _column(name, value):
@@ -53,6 +56,51 @@ def _spread(given, defaults):
     flat["m_nu"] = np.ascontiguousarray(np.broadcast_to(masses, shape + (_MASS_AXIS,))).reshape(
         count, _MASS_AXIS)
     return flat, keywords, count
+
+
+def _is_number(value):
+    return type(value) is int or isinstance(value, float)
+
+
+def _plain_spread(given, defaults):
+    """_spread of the keywords a sampler passes, read at once: each None, a number or a 1-D
+    float64 array, the arrays of one length K (or none: K = 1), m_nu None or three numbers.
+    None for anything else, which _spread reads. The columns are copies, as _spread's."""
+    count = None
+    for name, value in given.items():
+        if type(value) is np.ndarray:
+            if name == "m_nu" or value.ndim != 1 or value.dtype is not _FLOAT64:
+                return None
+            if count is None:
+                count = value.size
+            elif value.size != count:
+                return None
+        elif value is not None and not (_is_number(value) if name != "m_nu" else
+                                        type(value) is tuple and len(value) == _MASS_AXIS
+                                        and all(map(_is_number, value))):
+            return None
+    count = 1 if count is None else count
+    columns = {}
+    for name, _aliases, _rule in _parameters.PARAMETERS:
+        value = given.get(name)
+        if value is None:
+            value = defaults.get(name)
+            if value is None:  # a parameter not stated (omega_b), or omega_lambda when flat
+                continue
+        if name == "m_nu":
+            continue
+        columns[name] = value.copy() if type(value) is np.ndarray else _filled(count, value)
+    masses = given.get("m_nu")
+    columns["m_nu"] = _filled((count, _MASS_AXIS), defaults["m_nu"] if masses is None else masses)
+    return columns, {name: name for name in columns}, count
+
+
+def _filled(shape, value):
+    """A float64 array of shape holding value (broadcast); numpy.full's own Python costs a
+    microsecond more, which a sampler's batch of a few models would feel."""
+    array = np.empty(shape)
+    array[...] = value
+    return array
 
 
 def _set(columns, k):
@@ -227,17 +275,22 @@ class CosmologyBatch:
     def _make(self, given, curvature, flat, threads, evaluation):
         self._threads = _threads(threads)
         self._evaluation = _choice("evaluation", evaluation, _EVALUATIONS)
-        defaults = dict(Cosmology._DEFAULTS)
-        if flat:
-            del defaults["omega_lambda"]
+        defaults = _FLAT_DEFAULTS if flat else _DEFAULTS
         if not flat:
             _parameters.check_curvature(curvature, curvature, None)  # a name it knows
-        columns, keywords, count = _spread(given, defaults)
-        _check_sets(columns, keywords)
+        spread = _plain_spread(given, defaults) if given.get("omega_de") is None else None
+        columns, keywords, count = _spread(given, defaults) if spread is None else spread
         omega_de = columns.get("omega_lambda", np.zeros(count))
-        self._models = _core.ModelBatch(columns["omega_m"], omega_de, columns["h"],
-                                        columns["w0"], columns["wa"], columns["t_cmb"],
-                                        columns["n_eff"], columns["m_nu"], flat, self._threads)
+        try:
+            self._models = _core.ModelBatch(columns["omega_m"], omega_de, columns["h"],
+                                            columns["w0"], columns["wa"], columns["t_cmb"],
+                                            columns["n_eff"], columns["m_nu"], flat,
+                                            self._threads)
+        except ValueError:
+            # Every set _check_sets refuses the compiled batch refuses too (its ranges lie
+            # inside them): asked only then, for its message, else the batch's own.
+            _check_sets(columns, keywords)
+            raise
         if not flat and curvature != "auto":
             self._check_curvature(curvature)
         columns["omega_lambda"] = self._models.omega_de
@@ -320,17 +373,45 @@ class CosmologyBatch:
                                         today, self._threads, self._evaluation)
         return computed.reshape(-1)
 
+    def _at_once(self, quantity, z, h_units, today=False):
+        """The rows at plain redshifts (a 1-D float64 array or a float, as Cosmology's
+        _at_once takes) handed to the compiled call as they are: (K, n), or (K,) for a
+        float, as the general reading gives; None for any other z."""
+        if type(z) is np.ndarray:
+            if z.ndim == 1 and z.dtype is _FLOAT64:
+                return _core.batch_evaluate(self._models, _CODE[quantity], z, h_units, today,
+                                            self._threads, self._evaluation)
+        elif type(z) is float:
+            return _core.batch_evaluate(self._models, _CODE[quantity], np.full(1, z), h_units,
+                                        today, self._threads, self._evaluation).reshape(-1)
+        return None
+
+    def _in_library_lengths(self, quantity, z, units, comm):
+        """_at_once where units names the library's lengths and no comm is given."""
+        if comm is None and type(units) is str:
+            h_units = _LIBRARY_LENGTHS.get(units)
+            if h_units is not None:
+                return self._at_once(quantity, z, h_units)
+        return None
+
     def _method(self, method):
         if method != "precise":
             raise ValueError(f"method must be 'precise' in a CosmologyBatch, not {method!r}")
 
     def _lengths(self, quantity, z, units, comm, power=1, per_steradian=False):
+        result = self._in_library_lengths(quantity, z, units, comm)
+        if result is not None:
+            return result
         unit = _values.DistanceUnit(units, power=power, per_steradian=per_steradian)
         _collective.communicator(comm)
         values = _values.redshifts(z)
         return unit.result(self._rows(values), self._evaluate(quantity, values, unit.h_units))
 
     def _fixed(self, quantity, z, comm, scale=None):
+        if comm is None and scale is None:
+            result = self._at_once(quantity, z, False)
+            if result is not None:
+                return result
         _collective.communicator(comm)
         values = _values.redshifts(z)
         computed = self._evaluate(quantity, values, h_units=False)
@@ -460,6 +541,9 @@ class CosmologyBatch:
 
     def growth_rate(self, z, *, comm=None):
         """Linear growth rate f = d ln D / d ln a of every model."""
+        result = self._at_once("growth_rate", z, True) if comm is None else None
+        if result is not None:
+            return result
         _collective.communicator(comm)
         values = _values.redshifts(z)
         return _values.fixed_result(self._rows(values), self._evaluate("growth_rate", values),
@@ -467,6 +551,9 @@ class CosmologyBatch:
 
     def hubble(self, z, *, comm=None):
         """H(z) = 100 E(z) in h km/s/Mpc of every model."""
+        result = self._at_once("hubble", z, True) if comm is None else None
+        if result is not None:
+            return result
         _collective.communicator(comm)
         values = _values.redshifts(z)
         return _values.fixed_result(self._rows(values), self._evaluate("hubble", values),

@@ -61,7 +61,7 @@ class plain_keywords {
                        read_masses(m_nu, p.m_nu) && read_real(omega_b, p.omega_b);
     if (!plain) return py::none();
     try {
-      return py::cast(made_without_gil(p, flat));
+      return py::cast(made_model(p, flat));
     } catch (const std::invalid_argument&) {
       return py::none();
     }

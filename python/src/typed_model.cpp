@@ -71,8 +71,7 @@ void state_species(fentra::model_parameters& p, double n_ur,
 
 }  // namespace
 
-fentra::model made_without_gil(const fentra::model_parameters& p, bool flat) {
-  const py::gil_scoped_release released;
+fentra::model made_model(const fentra::model_parameters& p, bool flat) {
   return flat ? fentra::model::flat(p) : fentra::model(p);
 }
 
@@ -306,7 +305,7 @@ void bind_typed_model(py::module_& m) {
                  parameters_of(omega_m, omega_de, h, w0, wa, t_cmb, n_eff, m_nu, curvature);
              p.omega_b = omega_b;
              if (species) state_species(p, n_ur, ncdm);
-             return made_without_gil(p, flat);
+             return made_model(p, flat);
            }),
            py::arg("omega_m"), py::arg("omega_de"), py::arg("h"), py::arg("w0"), py::arg("wa"),
            py::arg("t_cmb"), py::arg("n_eff"), py::arg("m_nu"), py::arg("curvature"),

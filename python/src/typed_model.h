@@ -21,8 +21,9 @@ void bind_typed_model(pybind11::module_& m);
 fentra::evaluation_method evaluation_method_at(int code);
 fentra::quantity quantity_at(int code);
 
-// The model of p (flat: Omega_de closes the budget) without the GIL: a model with radiation
-// can take milliseconds to make, and other threads go on meanwhile.
-fentra::model made_without_gil(const fentra::model_parameters& p, bool flat);
+// The model of p (flat: Omega_de closes the budget), the GIL held: a model is made in a few
+// tenths of a microsecond (its fits are made by the first call that needs them, which
+// releases the GIL), and releasing it would cost a fifth of that.
+fentra::model made_model(const fentra::model_parameters& p, bool flat);
 
 #endif
