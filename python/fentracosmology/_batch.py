@@ -1,6 +1,8 @@
 """Many models per call: CosmologyBatch, K parameter sets made and evaluated at once in
 threads of this process, for samplers, grids and Fisher stencils."""
 
+import re
+
 import numpy as np
 
 from . import _collective, _parameters, _values, _core
@@ -110,9 +112,10 @@ def _set(columns, k):
     return p
 
 
-def _check_sets(columns, keywords):
-    """Each set's parameters checked as Cosmology checks one: the lowest refused set
+def _check_sets(columns, keywords, last):
+    """The sets up to index last checked as Cosmology checks one: the lowest set refused
     raises Cosmology's message, after "parameter set k: "."""
+    columns = {n: c[:last + 1] for n, c in columns.items()}
     bad = np.zeros(len(columns["h"]), dtype=bool)
     for name, _aliases, _rule in _parameters.PARAMETERS:
         if name not in columns:
@@ -139,6 +142,16 @@ def _check_sets(columns, keywords):
                 _parameters._check(keyword, _parameters.real_parameter(keyword, p[name]), rule)
     except ValueError as refused:
         raise ValueError(f"parameter set {k}: {refused}") from None
+
+
+_REFUSED_SET = re.compile(r"parameter set (\d+): ")
+
+
+def _refused_set(refused, count):
+    """The index of the set the compiled batch's refusal names (its message starts
+    "parameter set k: "); the last set where it names none."""
+    named = _REFUSED_SET.match(str(refused))
+    return int(named.group(1)) if named else count - 1
 
 
 def _rebuild(flat, arguments, threads, evaluation="auto"):
@@ -286,10 +299,11 @@ class CosmologyBatch:
                                             columns["w0"], columns["wa"], columns["t_cmb"],
                                             columns["n_eff"], columns["m_nu"], flat,
                                             self._threads)
-        except ValueError:
+        except ValueError as refused:
             # Every set _check_sets refuses the compiled batch refuses too (its ranges lie
-            # inside them): asked only then, for its message, else the batch's own.
-            _check_sets(columns, keywords)
+            # inside them), so it is asked only then, up to the lowest set the batch
+            # refused: its message where it refuses one of them, else the batch's own.
+            _check_sets(columns, keywords, _refused_set(refused, count))
             raise
         if not flat and curvature != "auto":
             self._check_curvature(curvature)
