@@ -64,36 +64,45 @@ def _is_number(value):
     return type(value) is int or isinstance(value, float)
 
 
+# The parameters a batch spreads, in _spread's order (m_nu, last, apart).
+_SPREAD = tuple(name for name, _aliases, _rule in _parameters.PARAMETERS
+                if name not in ("m_nu", "omega_b"))
+
+
 def _plain_spread(given, defaults):
     """_spread of the keywords a sampler passes, read at once: each None, a number or a 1-D
-    float64 array, the arrays of one length K (or none: K = 1), m_nu None or three numbers.
-    None for anything else, which _spread reads. The columns are copies, as _spread's."""
-    count = None
-    for name, value in given.items():
-        if type(value) is np.ndarray:
-            if name == "m_nu" or value.ndim != 1 or value.dtype is not _FLOAT64:
+    float64 array, the arrays of one length K (or none: K = 1), m_nu None or three numbers,
+    no other name given. None for anything else, which _spread reads. The columns are
+    copies, as _spread's."""
+    if given.get("omega_de") is not None:
+        return None
+    masses = given.get("m_nu")
+    if masses is None:
+        masses = defaults["m_nu"]
+    elif not (type(masses) is tuple and len(masses) == _MASS_AXIS
+              and all(map(_is_number, masses))):
+        return None
+    count, read = None, []
+    for name in _SPREAD:
+        value = given.get(name)
+        if value is None:
+            value = defaults.get(name)
+            if value is None:  # omega_lambda of flat batches
+                continue
+        elif type(value) is np.ndarray:
+            if value.ndim != 1 or value.dtype is not _FLOAT64:
                 return None
             if count is None:
                 count = value.size
             elif value.size != count:
                 return None
-        elif value is not None and not (_is_number(value) if name != "m_nu" else
-                                        type(value) is tuple and len(value) == _MASS_AXIS
-                                        and all(map(_is_number, value))):
+        elif not _is_number(value):
             return None
+        read.append((name, value))
     count = 1 if count is None else count
-    columns = {}
-    for name, _aliases, _rule in _parameters.PARAMETERS:
-        value = given.get(name)
-        if value is None:
-            value = defaults.get(name)
-            if value is None:  # a parameter not stated (omega_b), or omega_lambda when flat
-                continue
-        if name == "m_nu":
-            continue
-        columns[name] = value.copy() if type(value) is np.ndarray else _filled(count, value)
-    masses = given.get("m_nu")
-    columns["m_nu"] = _filled((count, _MASS_AXIS), defaults["m_nu"] if masses is None else masses)
+    columns = {name: value.copy() if type(value) is np.ndarray else _filled(count, value)
+               for name, value in read}
+    columns["m_nu"] = _filled((count, _MASS_AXIS), masses)
     return columns, {name: name for name in columns}, count
 
 
@@ -291,7 +300,7 @@ class CosmologyBatch:
         defaults = _FLAT_DEFAULTS if flat else _DEFAULTS
         if not flat:
             _parameters.check_curvature(curvature, curvature, None)  # a name it knows
-        spread = _plain_spread(given, defaults) if given.get("omega_de") is None else None
+        spread = _plain_spread(given, defaults)
         columns, keywords, count = _spread(given, defaults) if spread is None else spread
         omega_de = columns.get("omega_lambda", np.zeros(count))
         try:
