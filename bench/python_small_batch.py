@@ -7,7 +7,8 @@ For flat w0-wa models without radiation and with photons and one 0.06 eV neutrin
 16, 32 and 64 parameter sets at 1701 redshifts: the median time of
 CosmologyBatch.flat(...) alone, of it plus distance_modulus (one call per step), and of the
 loop of K Cosmology.flat(..., evaluation="auto") plus distance_modulus that it replaces;
-each repetition with parameter sets of its own so that nothing is reused. Then the
+each repetition with parameter sets of its own so that nothing is reused (made before
+the timing). Then the
 likelihoods per second of python/examples/supernova_fit.py (32 walkers, one thread).
 Figures of one run are comparable with each other; the machine may be shared.
 """
@@ -42,31 +43,37 @@ def median_us(step, repeats):
     return 1e6 * statistics.median(times)
 
 
-def sets(count, i):
-    """The walkers of step i: count parameter sets no earlier step has made."""
+def steps_of(count, repeats):
+    """The walkers of each step: Omega_m and w0 of count parameter sets that no other step
+    has, as arrays and as lists of floats."""
     spread = np.arange(count, dtype=np.float64)
-    return 0.3 + 1e-4 * spread + 1e-9 * i, -1.0 + 1e-4 * spread
+    steps = [(0.3 + 1e-4 * spread + 1e-9 * i, -1.0 + 1e-4 * spread) for i in range(repeats)]
+    return steps, [(om.tolist(), w0.tolist()) for om, w0 in steps]
 
 
 def main():
     quick = "--quick" in sys.argv[1:]
     repeats, steps = (100, 150) if quick else (600, 600)
     z = np.sort(np.random.default_rng(1).uniform(0.01, 2.3, SUPERNOVAE))
+    # The first batches of a process are slower (its heap grows): not timed.
+    for i in range(repeats):
+        fc.CosmologyBatch.flat(omega_m=0.3 + 1e-9 * i, h=0.7).distance_modulus(z)
     print(f"{'model':24s} {'K':>3s} {'new batch (us)':>15s} {'+ mu (us)':>10s} "
           f"{'K models (us)':>14s} {'batch / K models':>17s}")
     for name, keywords in CLASSES.items():
         for count in SETS:
+            arrays, lists = steps_of(count, 3 * repeats)
+
             def new(i):
-                omega_m, w0 = sets(count, i)
+                omega_m, w0 = arrays[i]
                 fc.CosmologyBatch.flat(omega_m=omega_m, w0=w0, **keywords)
 
             def new_and_call(i):
-                omega_m, w0 = sets(count, i)
+                omega_m, w0 = arrays[repeats + i]
                 fc.CosmologyBatch.flat(omega_m=omega_m, w0=w0, **keywords).distance_modulus(z)
 
             def one_by_one(i):
-                omega_m, w0 = sets(count, i)
-                for om, w in zip(omega_m.tolist(), w0.tolist()):
+                for om, w in zip(*lists[2 * repeats + i]):
                     fc.Cosmology.flat(omega_m=om, w0=w, evaluation="auto",
                                       **keywords).distance_modulus(z)
 
