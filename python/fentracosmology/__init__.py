@@ -133,6 +133,12 @@ _PLAIN_KEYWORDS = ("omega_m", "omega_lambda", "h", "w0", "wa", "t_cmb", "n_eff",
                    "omega_b")
 
 
+def _kept(masses):
+    """The masses as kept until the stated parameters are read: a list (which its owner may
+    change meanwhile) as a tuple."""
+    return tuple(masses) if type(masses) is list else masses
+
+
 def _check_name(name):
     if name is not None and not isinstance(name, str):
         raise TypeError(f"name must be a str or None, not {type(name).__name__}")
@@ -264,7 +270,7 @@ class Cosmology(_astropy.Interface):
                  evaluation="fitted"):
         if (omega_de is None and n_ur is None and m_ncdm is None and t_ncdm is None
                 and deg_ncdm is None):
-            plain = (omega_m, omega_lambda, h, w0, wa, t_cmb, n_eff, m_nu, omega_b)
+            plain = (omega_m, omega_lambda, h, w0, wa, t_cmb, n_eff, _kept(m_nu), omega_b)
             typed = self._PLAIN.model(False, *plain)
             if typed is not None:
                 self._plain_keywords = plain
@@ -339,7 +345,7 @@ class Cosmology(_astropy.Interface):
         """
         made = cls.__new__(cls)
         if n_ur is None and m_ncdm is None and t_ncdm is None and deg_ncdm is None:
-            plain = (omega_m, None, h, w0, wa, t_cmb, n_eff, m_nu, omega_b)
+            plain = (omega_m, None, h, w0, wa, t_cmb, n_eff, _kept(m_nu), omega_b)
             typed = cls._PLAIN.model(True, *plain)
             if typed is not None:
                 made._plain_keywords = plain

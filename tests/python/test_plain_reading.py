@@ -65,6 +65,14 @@ def test_plain_keywords_make_the_model_of_the_general_reading(maker, keywords, g
                                       getattr(slow, name)(Z, **call), strict=True)
 
 
+def test_a_model_keeps_the_masses_it_was_made_of():
+    masses = [0.0, 0.0, 0.06]
+    model = fc.Cosmology.flat(omega_m=0.3, h=0.7, t_cmb=2.7255, m_nu=masses)
+    masses[2] = 0.5
+    assert model.m_nu == (0.0, 0.0, 0.06)
+    assert model == fc.Cosmology.flat(omega_m=0.3, h=0.7, t_cmb=2.7255, m_nu=(0.0, 0.0, 0.06))
+
+
 # Plain keywords refused: by the package's own checks (its messages), by the compiled
 # model's, and values that are not plain (the general reading's errors).
 REFUSALS = [
