@@ -5,6 +5,8 @@ they are. Each gives what the general reading gives: the same model (equal, same
 hash and parameters), the same bits, the same errors and messages. Every call is local,
 so each rank runs the same checks."""
 
+import pickle
+
 import numpy as np
 import pytest
 
@@ -55,6 +57,7 @@ def test_plain_keywords_make_the_model_of_the_general_reading(maker, keywords, g
     fast, slow = maker(**keywords), general(maker, **keywords)
     assert fast._stated is None and slow._stated is not None  # each read its own way
     assert fast == slow and hash(fast) == hash(slow) and repr(fast) == repr(slow)
+    assert pickle.loads(pickle.dumps(fast)) == slow
     assert fast._parameters == slow._parameters
     assert [type(v) for v in fast._parameters.values()] == \
         [type(v) for v in slow._parameters.values()]
