@@ -60,8 +60,12 @@ def _spread(given, defaults):
     return flat, keywords, count
 
 
+# The ints numpy reads as int64, as _spread's numpy.asarray does (others are objects to it).
+_INT64 = np.iinfo(np.int64)
+
+
 def _is_number(value):
-    return type(value) is int or isinstance(value, float)
+    return isinstance(value, float) or (type(value) is int and _INT64.min <= value <= _INT64.max)
 
 
 # The parameters a batch spreads, in _spread's order (m_nu, last, apart).

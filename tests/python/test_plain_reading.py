@@ -135,6 +135,7 @@ BATCH_KEYWORDS = [
     (dict(omega_m=np.array([0.3, 0.31], dtype=np.float32)), False),
     (dict(omega_m=np.array([0.3, 0.31]), w0=np.array([-1.0, -0.9, -0.8])), False),
     (dict(m_nu=np.array([[0.0, 0.0, 0.06], [0.0, 0.0, 0.1]])), False),
+    (dict(omega_m=10 ** 30), False),  # an object to numpy: its TypeError
 ]
 
 
