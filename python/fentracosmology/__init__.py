@@ -89,7 +89,9 @@ __all__ = ["Cosmology", "CosmologyBatch", "from_class", "from_camb", "planck18",
            "wmap9", "QUANTITIES", "__version__"]
 
 _METHODS = {"precise": True, "table": False}  # c = 299792.458 and 300000 km/s
-_EVALUATIONS = {name: name for name in ("fitted", "integrated", "auto")}
+# The evaluations by name, each to the code the compiled calls take.
+_EVALUATIONS = {name: code for code, name in enumerate(_core.EVALUATIONS)}
+_FITTED = _EVALUATIONS["fitted"]
 _NORMALISATIONS = {"a": False, "today": True}
 _DISTANCE_TYPES = {0: "comoving", 1: "comoving_over_1pz", 2: "angular_diameter", 3: "luminosity"}
 _CURVATURES = {"flat": 0, "closed": 1, "open": -1}
@@ -97,6 +99,12 @@ _CURVATURES = {"flat": 0, "closed": 1, "open": -1}
 # The compiled quantity table (name, unit, unit with Mpc/h, meaning, invertible): the
 # quantities the models compute, and which redshift_at inverts.
 QUANTITIES = tuple(_core.quantity_table())
+# Each quantity's code in the compiled calls: its row in the table.
+_CODE = {q["name"]: code for code, q in enumerate(QUANTITIES)}
+# The plain redshifts handed to the compiled calls as they are: 1-D float64 arrays of the
+# machine's byte order (numpy's own dtype object) and floats.
+_FLOAT64 = np.dtype(np.float64)
+_LIBRARY_LENGTHS = {"Mpc/h": True, "Mpc": False}  # the units' names, to h_units
 # The methods that compute each quantity of the table.
 _METHOD_OF = {"comoving": "comoving_distance", "comoving_over_1pz": "comoving_over_1pz",
               "transverse_comoving": "transverse_comoving_distance",
@@ -118,6 +126,22 @@ def _choice(name, value, choices):
         allowed = ", ".join(repr(c) for c in choices)
         raise ValueError(f"{name} must be one of {allowed}, not {value!r}")
     return choices[value]
+
+
+# The keywords PlainKeywords.model reads, in its order.
+_PLAIN_KEYWORDS = ("omega_m", "omega_lambda", "h", "w0", "wa", "t_cmb", "n_eff", "m_nu",
+                   "omega_b")
+
+
+def _kept(masses):
+    """The masses as kept until the stated parameters are read: a list (which its owner may
+    change meanwhile) as a tuple."""
+    return tuple(masses) if type(masses) is list else masses
+
+
+def _check_name(name):
+    if name is not None and not isinstance(name, str):
+        raise TypeError(f"name must be a str or None, not {type(name).__name__}")
 
 
 def _rebuild(cls, arguments, flat=False, name=None):
@@ -238,11 +262,20 @@ class Cosmology(_astropy.Interface):
     _DEFAULTS = dict(omega_m=_library_defaults.omega_m,
                      omega_lambda=_library_defaults.omega_lambda,
                      h=_library_defaults.h, **_parameters.MODEL_DEFAULTS)
+    _PLAIN = _core.PlainKeywords(*map(_DEFAULTS.get, _PLAIN_KEYWORDS[:-1]))  # omega_b: None
 
     def __init__(self, omega_m=None, omega_lambda=None, h=None, curvature="auto", *,
                  omega_de=None, w0=None, wa=None, t_cmb=None, n_eff=None, m_nu=None,
                  omega_b=None, n_ur=None, m_ncdm=None, t_ncdm=None, deg_ncdm=None, name=None,
                  evaluation="fitted"):
+        if (omega_de is None and n_ur is None and m_ncdm is None and t_ncdm is None
+                and deg_ncdm is None):
+            plain = (omega_m, omega_lambda, h, w0, wa, t_cmb, n_eff, _kept(m_nu), omega_b)
+            typed = self._PLAIN.model(False, *plain)
+            if typed is not None:
+                self._plain_keywords = plain
+                self._finish(typed, curvature, False, name, evaluation)
+                return
         given = dict(omega_m=omega_m, omega_lambda=omega_lambda, omega_de=omega_de, h=h, w0=w0,
                      wa=wa, t_cmb=t_cmb, n_eff=n_eff, m_nu=m_nu, omega_b=omega_b, n_ur=n_ur,
                      m_ncdm=m_ncdm, t_ncdm=t_ncdm, deg_ncdm=deg_ncdm)
@@ -310,19 +343,32 @@ class Cosmology(_astropy.Interface):
         >>> c.omega_de, c.omega_k
         (0.7, 0.0)
         """
+        made = cls.__new__(cls)
+        if n_ur is None and m_ncdm is None and t_ncdm is None and deg_ncdm is None:
+            plain = (omega_m, None, h, w0, wa, t_cmb, n_eff, _kept(m_nu), omega_b)
+            typed = cls._PLAIN.model(True, *plain)
+            if typed is not None:
+                made._plain_keywords = plain
+                made._finish(typed, "flat", True, name, evaluation)
+                return made
         given = dict(omega_m=omega_m, h=h, w0=w0, wa=wa, t_cmb=t_cmb, n_eff=n_eff, m_nu=m_nu,
                      omega_b=omega_b, n_ur=n_ur, m_ncdm=m_ncdm, t_ncdm=t_ncdm,
                      deg_ncdm=deg_ncdm)
-        made = cls.__new__(cls)
         made._make(given, "flat", flat=True, name=name, evaluation=evaluation)
         return made
 
+    # A new model is read one of two ways. Plain keywords (None or numbers, no species, no
+    # other names) go to the compiled PlainKeywords at once, and their parameters are read
+    # here only when asked for (_parameters); anything else, and a set the compiled model
+    # refuses, is read and checked here (_make), with the messages that name what is wrong.
+    # Both end in _finish. Plain keywords the compiled model accepts pass every check of
+    # _make too: its ranges lie inside them.
+
     def _make(self, given, curvature, flat, name, evaluation):
-        self._evaluation = _choice("evaluation", evaluation, _EVALUATIONS)
+        _choice("evaluation", evaluation, _EVALUATIONS)
         species = _parameters.species(given)
         p = _parameters.resolve(given, self._DEFAULTS)
-        if name is not None and not isinstance(name, str):
-            raise TypeError(f"name must be a str or None, not {type(name).__name__}")
+        _check_name(name)
         simple = (p["w0"], p["wa"], p["t_cmb"]) == (-1.0, 0.0, 0.0)
         if simple and not flat:  # its message names the bounce; the compiled model's, omega_de
             _refuse_bounce(p["omega_m"], p["omega_lambda"])
@@ -334,17 +380,43 @@ class Cosmology(_astropy.Interface):
                                  0.0 if p["omega_b"] is None else p["omega_b"],
                                  species is not None,
                                  0.0 if species is None else species["n_ur"], ncdm)
-        _parameters.check_curvature(curvature, typed.curvature, typed.omega_k)
         p["omega_lambda"] = typed.omega_de
         if species is not None:  # the neutrinos as stated, in place of n_eff and m_nu
             del p["n_eff"], p["m_nu"]
             p.update(species)
-        self._parameters = p
+        self._stated = p
+        self._finish(typed, curvature, flat, name, evaluation)
+
+    def _finish(self, typed, curvature, flat, name, evaluation):
+        try:
+            self._evaluation = _EVALUATIONS[evaluation]
+        except (KeyError, TypeError):
+            self._evaluation = _choice("evaluation", evaluation, _EVALUATIONS)  # raises
+        if name is not None:
+            _check_name(name)
+        if flat:
+            self._sign = 0
+        else:
+            _parameters.check_curvature(curvature, typed.curvature, typed.omega_k)
+            self._sign = _CURVATURES[typed.curvature]
         self._flat = flat
         self._name = name
         self._typed = typed
-        self._sign = _CURVATURES[typed.curvature]
-        self._table_model = _UNMADE
+
+    # Made on first use: the parameters as stated, and the table method's model.
+    _stated = None
+    _table_model = _UNMADE
+
+    @property
+    def _parameters(self):
+        """The parameters as stated, by keyword in PARAMETERS order (the neutrinos' species
+        in place of n_eff and m_nu where so stated), omega_lambda the model's Omega_de."""
+        if self._stated is None:
+            keywords = dict(zip(_PLAIN_KEYWORDS, self._plain_keywords))
+            stated = _parameters.resolve(keywords, self._DEFAULTS)
+            stated["omega_lambda"] = self._typed.omega_de
+            self._stated = stated
+        return self._stated
 
     @property
     def _model(self):
@@ -393,14 +465,14 @@ class Cosmology(_astropy.Interface):
                        doc="Curvature today, 1 - Omega_m - Omega_de - Omega_gamma - Omega_nu: float, read-only.")
     curvature_sign = property(lambda self: self._sign,
                               doc="The transverse form: 0 flat, +1 closed (sine), -1 open (hyperbolic sine): int, read-only.")
-    evaluation = property(lambda self: self._evaluation,
+    evaluation = property(lambda self: _core.EVALUATIONS[self._evaluation],
                           doc="How distances, lookback times and ages are computed: \"fitted\" or \"integrated\", read-only.")
 
     def _arguments(self):
         """The keywords that make this model again (with Cosmology.flat when _flat)."""
         arguments = dict(self._parameters)
-        if self._evaluation != "fitted":  # the default is not shown
-            arguments["evaluation"] = self._evaluation
+        if self._evaluation != _FITTED:  # the default is not shown
+            arguments["evaluation"] = self.evaluation
         if self._flat:
             del arguments["omega_lambda"]
             return arguments
@@ -508,11 +580,32 @@ class Cosmology(_astropy.Interface):
                 f"use method='precise'")
         return precise
 
-    def _evaluate(self, quantity, values, h_units=True, today=False):
-        return _core.evaluate(self._typed, quantity, values.to_compute, h_units, today,
+    def _compute(self, quantity, flat, h_units=True, today=False):
+        """The quantity at the flat float64 values, by the model's evaluation."""
+        return _core.evaluate(self._typed, _CODE[quantity], flat, h_units, today,
                               self._evaluation)
 
+    def _evaluate(self, quantity, values, h_units=True, today=False):
+        return self._compute(quantity, values.to_compute, h_units, today)
+
+    def _at_once(self, quantity, z, h_units, today=False):
+        """The quantity at plain redshifts (see _FLOAT64) handed to the compiled call as they
+        are, which gives what the general reading would (z's shape, a float for a float);
+        None for any other z. Most calls of a likelihood are of this kind."""
+        if type(z) is np.ndarray:
+            if z.ndim == 1 and z.dtype is _FLOAT64:
+                return _core.evaluate(self._typed, _CODE[quantity], z, h_units, today,
+                                      self._evaluation)
+        elif type(z) is float:
+            return _core.evaluate_one(self._typed, _CODE[quantity], z, h_units, today,
+                                      self._evaluation)
+        return None
+
     def _distance(self, z, distance_type, units, method, comm):
+        if type(method) is str and method == "precise":
+            result = self._in_library_lengths(_DISTANCE_TYPES[distance_type], z, units, comm)
+            if result is not None:
+                return result
         if isinstance(method, str) and method == "precise":  # local: checked here alone
             unit = _values.DistanceUnit(units)
             _collective.communicator(comm)
@@ -537,6 +630,10 @@ class Cosmology(_astropy.Interface):
 
     def _fixed(self, quantity, z, comm, scale=None):
         """A quantity with one unit (the table's), h applied."""
+        if comm is None and scale is None:
+            result = self._at_once(quantity, z, False)
+            if result is not None:
+                return result
         _collective.communicator(comm)
         values = _values.redshifts(z)
         computed = self._evaluate(quantity, values, h_units=False)
@@ -545,7 +642,19 @@ class Cosmology(_astropy.Interface):
             computed, unit = scale(computed)
         return _values.fixed_result(values, computed, unit)
 
+    def _in_library_lengths(self, quantity, z, units, comm):
+        """_at_once where units is the name of the library's lengths ("Mpc/h", "Mpc") and no
+        comm is given; else None."""
+        if comm is None and type(units) is str:
+            h_units = _LIBRARY_LENGTHS.get(units)
+            if h_units is not None:
+                return self._at_once(quantity, z, h_units)
+        return None
+
     def _volume(self, quantity, z, units, comm, per_steradian):
+        result = self._in_library_lengths(quantity, z, units, comm)
+        if result is not None:
+            return result
         unit = _values.DistanceUnit(units, power=3, per_steradian=per_steradian)
         _collective.communicator(comm)
         values = _values.redshifts(z)
@@ -834,6 +943,9 @@ class Cosmology(_astropy.Interface):
         >>> closed.comoving_distance([0.5, 1.0], units="Mpc").round(1)
         array([1927.6, 3408.9])
         """
+        result = self._in_library_lengths("transverse_comoving", z, units, comm)
+        if result is not None:
+            return result
         unit = _values.DistanceUnit(units)
         _collective.communicator(comm)
         values = _values.redshifts(z)
@@ -1298,6 +1410,10 @@ class Cosmology(_astropy.Interface):
         >>> c.growth_rate([0.0, 1.0]).round(4)
         array([0.5128, 0.8693])
         """
+        if comm is None:
+            result = self._at_once("growth_rate", z, True)
+            if result is not None:
+                return result
         _collective.communicator(comm)
         values = _values.redshifts(z)
         return self._dimensionless(values, self._evaluate("growth_rate", values))
@@ -1340,6 +1456,10 @@ class Cosmology(_astropy.Interface):
         >>> c.hubble([0.0, 1.0]).round(3)
         array([100.   , 176.068])
         """
+        if comm is None:
+            result = self._at_once("hubble", z, True)
+            if result is not None:
+                return result
         _collective.communicator(comm)
         values = _values.redshifts(z)
         return _values.fixed_result(values, self._evaluate("hubble", values), "h km/s/Mpc")
@@ -1474,8 +1594,8 @@ class Cosmology(_astropy.Interface):
         _collective.communicator(comm)
         values, h_units = _values.distances(d, plain_unit)
         return self._dimensionless(
-            values, _core.redshift_at(self._typed, "comoving", values.to_compute, h_units,
-                                      self._evaluation))
+            values, _core.redshift_at(self._typed, _CODE["comoving"], values.to_compute,
+                                      h_units, self._evaluation))
 
     def redshift_at(self, quantity, values, *, units=None, comm=None):
         """The redshift at which a quantity takes each of the values.
@@ -1529,7 +1649,7 @@ class Cosmology(_astropy.Interface):
         _collective.communicator(comm)
         read, h_units = _values.measured(values, lambda: _measures(name), plain_unit, quantity)
         return self._dimensionless(
-            read, _core.redshift_at(self._typed, name, read.to_compute, h_units,
+            read, _core.redshift_at(self._typed, _CODE[name], read.to_compute, h_units,
                                     self._evaluation))
 
 

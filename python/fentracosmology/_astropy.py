@@ -55,7 +55,7 @@ class Interface:
         return self._plain(z, lambda x: _core.density_parameters(self._typed, x)[row])
 
     def _efunc(self, x):
-        return _core.evaluate(self._typed, "hubble", x, True, False) / 100.0
+        return self._compute("hubble", x) / 100.0
 
     # Functions of redshift.
     def Om(self, z):  # noqa: N802 (astropy's names)
@@ -382,8 +382,8 @@ class Interface:
         from astropy.constants import c
         u = _units()
         per_gyr = (1.0 * u.Gyr * c).to_value(u.Mpc)
-        return self._quantity(z, lambda x: _core.evaluate(self._typed, "lookback_time", x, False,
-                                                          False) * per_gyr, u.Mpc)
+        return self._quantity(z, lambda x: self._compute("lookback_time", x, False) * per_gyr,
+                              u.Mpc)
 
     def absorption_distance(self, z):
         """The absorption distance X(z), dimensionless, as astropy's ``absorption_distance``.
@@ -414,8 +414,8 @@ class Interface:
 
     def _arcsec_per_kpc(self, z, quantity):
         u = _units()
-        return self._quantity(z, lambda x: 60.0 / _core.evaluate(self._typed, quantity, x, False,
-                                                                 False), u.arcsec / u.kpc)
+        return self._quantity(z, lambda x: 60.0 / self._compute(quantity, x, False),
+                              u.arcsec / u.kpc)
 
     def arcsec_per_kpc_comoving(self, z):
         """The angle 1 comoving kpc spans at z, as astropy's ``arcsec_per_kpc_comoving``.

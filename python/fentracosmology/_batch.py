@@ -1,13 +1,18 @@
 """Many models per call: CosmologyBatch, K parameter sets made and evaluated at once in
 threads of this process, for samplers, grids and Fisher stencils."""
 
+import re
+
 import numpy as np
 
 from . import _collective, _parameters, _values, _core
-from . import (Cosmology, _EVALUATIONS, _INVERTIBLE, _NORMALISATIONS, _QUANTITY, _choice,
-               _measures, _plain_unit)
+from . import (Cosmology, _CODE, _EVALUATIONS, _FLOAT64, _INVERTIBLE, _LIBRARY_LENGTHS,
+               _NORMALISATIONS, _QUANTITY, _choice, _measures, _plain_unit)
 
 _MASS_AXIS = _parameters.NEUTRINO_SPECIES
+# The defaults of a batch's parameters: Cosmology's, without omega_lambda for flat batches.
+_DEFAULTS = dict(Cosmology._DEFAULTS)
+_FLAT_DEFAULTS = {n: v for n, v in _DEFAULTS.items() if n != "omega_lambda"}
 
 
 def _column(name, value):
@@ -55,6 +60,64 @@ def _spread(given, defaults):
     return flat, keywords, count
 
 
+# The ints numpy reads as int64, as _spread's numpy.asarray does (others are objects to it).
+_INT64 = np.iinfo(np.int64)
+
+
+def _is_number(value):
+    return isinstance(value, float) or (type(value) is int and _INT64.min <= value <= _INT64.max)
+
+
+# The parameters a batch spreads, in _spread's order (m_nu, last, apart).
+_SPREAD = tuple(name for name, _aliases, _rule in _parameters.PARAMETERS
+                if name not in ("m_nu", "omega_b"))
+
+
+def _plain_spread(given, defaults):
+    """_spread of the keywords a sampler passes, read at once: each None, a number or a 1-D
+    float64 array, the arrays of one length K (or none: K = 1), m_nu None or three numbers,
+    no other name given. None for anything else, which _spread reads. The columns are
+    copies, as _spread's."""
+    if given.get("omega_de") is not None:
+        return None
+    masses = given.get("m_nu")
+    if masses is None:
+        masses = defaults["m_nu"]
+    elif not (type(masses) is tuple and len(masses) == _MASS_AXIS
+              and all(map(_is_number, masses))):
+        return None
+    count, read = None, []
+    for name in _SPREAD:
+        value = given.get(name)
+        if value is None:
+            value = defaults.get(name)
+            if value is None:  # omega_lambda of flat batches
+                continue
+        elif type(value) is np.ndarray:
+            if value.ndim != 1 or value.dtype is not _FLOAT64:
+                return None
+            if count is None:
+                count = value.size
+            elif value.size != count:
+                return None
+        elif not _is_number(value):
+            return None
+        read.append((name, value))
+    count = 1 if count is None else count
+    columns = {name: value.copy() if type(value) is np.ndarray else _filled(count, value)
+               for name, value in read}
+    columns["m_nu"] = _filled((count, _MASS_AXIS), masses)
+    return columns, {name: name for name in columns}, count
+
+
+def _filled(shape, value):
+    """A float64 array of shape holding value (broadcast); numpy.full's own Python costs a
+    microsecond more, which a sampler's batch of a few models would feel."""
+    array = np.empty(shape)
+    array[...] = value
+    return array
+
+
 def _set(columns, k):
     """The parameters of set k, as Cosmology has them."""
     p = {n: float(c[k]) for n, c in columns.items() if n != "m_nu"}
@@ -62,9 +125,10 @@ def _set(columns, k):
     return p
 
 
-def _check_sets(columns, keywords):
-    """Each set's parameters checked as Cosmology checks one: the lowest refused set
+def _check_sets(columns, keywords, last):
+    """The sets up to index last checked as Cosmology checks one: the lowest set refused
     raises Cosmology's message, after "parameter set k: "."""
+    columns = {n: c[:last + 1] for n, c in columns.items()}
     bad = np.zeros(len(columns["h"]), dtype=bool)
     for name, _aliases, _rule in _parameters.PARAMETERS:
         if name not in columns:
@@ -91,6 +155,16 @@ def _check_sets(columns, keywords):
                 _parameters._check(keyword, _parameters.real_parameter(keyword, p[name]), rule)
     except ValueError as refused:
         raise ValueError(f"parameter set {k}: {refused}") from None
+
+
+_REFUSED_SET = re.compile(r"parameter set (\d+): ")
+
+
+def _refused_set(refused, count):
+    """The index of the set the compiled batch's refusal names (its message starts
+    "parameter set k: "); the last set where it names none."""
+    named = _REFUSED_SET.match(str(refused))
+    return int(named.group(1)) if named else count - 1
 
 
 def _rebuild(flat, arguments, threads, evaluation="auto"):
@@ -227,17 +301,23 @@ class CosmologyBatch:
     def _make(self, given, curvature, flat, threads, evaluation):
         self._threads = _threads(threads)
         self._evaluation = _choice("evaluation", evaluation, _EVALUATIONS)
-        defaults = dict(Cosmology._DEFAULTS)
-        if flat:
-            del defaults["omega_lambda"]
+        defaults = _FLAT_DEFAULTS if flat else _DEFAULTS
         if not flat:
             _parameters.check_curvature(curvature, curvature, None)  # a name it knows
-        columns, keywords, count = _spread(given, defaults)
-        _check_sets(columns, keywords)
+        spread = _plain_spread(given, defaults)
+        columns, keywords, count = _spread(given, defaults) if spread is None else spread
         omega_de = columns.get("omega_lambda", np.zeros(count))
-        self._models = _core.ModelBatch(columns["omega_m"], omega_de, columns["h"],
-                                        columns["w0"], columns["wa"], columns["t_cmb"],
-                                        columns["n_eff"], columns["m_nu"], flat, self._threads)
+        try:
+            self._models = _core.ModelBatch(columns["omega_m"], omega_de, columns["h"],
+                                            columns["w0"], columns["wa"], columns["t_cmb"],
+                                            columns["n_eff"], columns["m_nu"], flat,
+                                            self._threads)
+        except ValueError as refused:
+            # Every set _check_sets refuses the compiled batch refuses too (its ranges lie
+            # inside them), so it is asked only then, up to the lowest set the batch
+            # refused: its message where it refuses one of them, else the batch's own.
+            _check_sets(columns, keywords, _refused_set(refused, count))
+            raise
         if not flat and curvature != "auto":
             self._check_curvature(curvature)
         columns["omega_lambda"] = self._models.omega_de
@@ -274,7 +354,7 @@ class CosmologyBatch:
                         doc="Neutrinos today (massive ones included), per set.")
     omega_k = property(lambda self: self._models.omega_k, doc="Curvature today, per set.")
     threads = property(lambda self: self._threads, doc="Threads of each call.")
-    evaluation = property(lambda self: self._evaluation,
+    evaluation = property(lambda self: _core.EVALUATIONS[self._evaluation],
                           doc="How distances, lookback times and ages are computed.")
 
     def __len__(self):
@@ -316,21 +396,49 @@ class CosmologyBatch:
                               mask, values.quantity)
 
     def _evaluate(self, quantity, values, h_units=True, today=False):
-        computed = _core.batch_evaluate(self._models, quantity, values.to_compute, h_units,
+        computed = _core.batch_evaluate(self._models, _CODE[quantity], values.to_compute, h_units,
                                         today, self._threads, self._evaluation)
         return computed.reshape(-1)
+
+    def _at_once(self, quantity, z, h_units, today=False):
+        """The rows at plain redshifts (a 1-D float64 array or a float, as Cosmology's
+        _at_once takes) handed to the compiled call as they are: (K, n), or (K,) for a
+        float, as the general reading gives; None for any other z."""
+        if type(z) is np.ndarray:
+            if z.ndim == 1 and z.dtype is _FLOAT64:
+                return _core.batch_evaluate(self._models, _CODE[quantity], z, h_units, today,
+                                            self._threads, self._evaluation)
+        elif type(z) is float:
+            return _core.batch_evaluate(self._models, _CODE[quantity], np.full(1, z), h_units,
+                                        today, self._threads, self._evaluation).reshape(-1)
+        return None
+
+    def _in_library_lengths(self, quantity, z, units, comm):
+        """_at_once where units names the library's lengths and no comm is given."""
+        if comm is None and type(units) is str:
+            h_units = _LIBRARY_LENGTHS.get(units)
+            if h_units is not None:
+                return self._at_once(quantity, z, h_units)
+        return None
 
     def _method(self, method):
         if method != "precise":
             raise ValueError(f"method must be 'precise' in a CosmologyBatch, not {method!r}")
 
     def _lengths(self, quantity, z, units, comm, power=1, per_steradian=False):
+        result = self._in_library_lengths(quantity, z, units, comm)
+        if result is not None:
+            return result
         unit = _values.DistanceUnit(units, power=power, per_steradian=per_steradian)
         _collective.communicator(comm)
         values = _values.redshifts(z)
         return unit.result(self._rows(values), self._evaluate(quantity, values, unit.h_units))
 
     def _fixed(self, quantity, z, comm, scale=None):
+        if comm is None and scale is None:
+            result = self._at_once(quantity, z, False)
+            if result is not None:
+                return result
         _collective.communicator(comm)
         values = _values.redshifts(z)
         computed = self._evaluate(quantity, values, h_units=False)
@@ -460,6 +568,9 @@ class CosmologyBatch:
 
     def growth_rate(self, z, *, comm=None):
         """Linear growth rate f = d ln D / d ln a of every model."""
+        result = self._at_once("growth_rate", z, True) if comm is None else None
+        if result is not None:
+            return result
         _collective.communicator(comm)
         values = _values.redshifts(z)
         return _values.fixed_result(self._rows(values), self._evaluate("growth_rate", values),
@@ -467,6 +578,9 @@ class CosmologyBatch:
 
     def hubble(self, z, *, comm=None):
         """H(z) = 100 E(z) in h km/s/Mpc of every model."""
+        result = self._at_once("hubble", z, True) if comm is None else None
+        if result is not None:
+            return result
         _collective.communicator(comm)
         values = _values.redshifts(z)
         return _values.fixed_result(self._rows(values), self._evaluate("hubble", values),
@@ -489,8 +603,8 @@ class CosmologyBatch:
         plain_unit = _values.DistanceUnit(units)
         _collective.communicator(comm)
         values, h_units = _values.distances(d, plain_unit)
-        computed = _core.batch_redshift_at(self._models, "comoving", values.to_compute, h_units,
-                                           self._threads, self._evaluation)
+        computed = _core.batch_redshift_at(self._models, _CODE["comoving"], values.to_compute,
+                                           h_units, self._threads, self._evaluation)
         return _values.fixed_result(self._rows(values), computed.reshape(-1), "1")
 
     def redshift_at(self, quantity, values, *, units=None, comm=None):
@@ -509,7 +623,7 @@ class CosmologyBatch:
         plain_unit = _plain_unit(name, units)
         _collective.communicator(comm)
         read, h_units = _values.measured(values, lambda: _measures(name), plain_unit, quantity)
-        computed = _core.batch_redshift_at(self._models, name, read.to_compute, h_units,
+        computed = _core.batch_redshift_at(self._models, _CODE[name], read.to_compute, h_units,
                                            self._threads, self._evaluation)
         return _values.fixed_result(self._rows(read), computed.reshape(-1), "1")
 

@@ -113,15 +113,15 @@ const double* one_dimensional(const double_array& values) {
   return values.data();
 }
 
-double_array evaluate(const model_batch& batch, const std::string& name, const double_array& z,
-                      bool h_units, bool today, int threads, const std::string& evaluation) {
-  const fentra::quantity which = fentra::quantity_named(name);
+double_array evaluate(const model_batch& batch, int quantity, const double_array& z, bool h_units,
+                      bool today, int threads, int evaluation) {
+  const fentra::quantity which = quantity_at(quantity);
   const double* in = one_dimensional(z);
   const std::size_t n = static_cast<std::size_t>(z.size());
   double_array result = rows_result(batch, n);
   double* out = result.mutable_data();
   const unsigned used = thread_count(threads);
-  const fentra::evaluation_method method = evaluation_method_named(evaluation);
+  const fentra::evaluation_method method = evaluation_method_at(evaluation);
   const auto normalisation =
       today ? fentra::growth_normalisation::today : fentra::growth_normalisation::a;
   in_model_slices_without_gil(batch.models.size(), used, [&](std::size_t first, std::size_t k) {
@@ -147,11 +147,10 @@ double_array angular_diameter_between(const model_batch& batch, const double_arr
   return result;
 }
 
-double_array redshift_at(const model_batch& batch, const std::string& name,
-                         const double_array& values, bool h_units, int threads,
-                         const std::string& evaluation) {
-  const fentra::quantity which = fentra::quantity_named(name);
-  const fentra::evaluation_method method = evaluation_method_named(evaluation);
+double_array redshift_at(const model_batch& batch, int quantity, const double_array& values,
+                         bool h_units, int threads, int evaluation) {
+  const fentra::quantity which = quantity_at(quantity);
+  const fentra::evaluation_method method = evaluation_method_at(evaluation);
   if (!fentra::describe(which).invertible)
     throw py::value_error(std::string("redshift_at: ") + fentra::describe(which).name +
                           " has no inverse");
@@ -216,10 +215,11 @@ void bind_model_batch(py::module_& m) {
       });
 
   m.def("batch_evaluate", &evaluate, py::arg("batch"), py::arg("quantity"), py::arg("z"),
-        py::arg("h_units"), py::arg("today"), py::arg("threads"), py::arg("evaluation") = "auto");
+        py::arg("h_units"), py::arg("today"), py::arg("threads"), py::arg("evaluation"),
+        "Codes of the quantity and the evaluation as for evaluate.");
   m.def("batch_angular_diameter_between", &angular_diameter_between, py::arg("batch"),
         py::arg("z1"), py::arg("z2"), py::arg("h_units"), py::arg("threads"));
   m.def("batch_redshift_at", &redshift_at, py::arg("batch"), py::arg("quantity"),
-        py::arg("values"), py::arg("h_units"), py::arg("threads"),
-        py::arg("evaluation") = "fitted");
+        py::arg("values"), py::arg("h_units"), py::arg("threads"), py::arg("evaluation"),
+        "Codes as for batch_evaluate.");
 }

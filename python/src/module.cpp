@@ -17,6 +17,7 @@
 #include "cosmology/precise/model.h"
 #include "evaluation.h"
 #include "model_batch.h"
+#include "plain_keywords.h"
 #include "typed_model.h"
 #include "without_gil.h"
 
@@ -112,6 +113,7 @@ PYBIND11_MODULE(_core, m) {
 
   bind_typed_model(m);
   bind_model_batch(m);
+  bind_plain_keywords(m);
 
   py::class_<cosmology>(m, "Model", "The library's cosmology parameters.")
       .def(py::init<>(), "The library's default model.")

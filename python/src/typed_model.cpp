@@ -69,10 +69,13 @@ void state_species(fentra::model_parameters& p, double n_ur,
     p.ncdm.push_back({std::get<0>(s), std::get<1>(s), std::get<2>(s)});
 }
 
-// Fitting a model takes milliseconds: without the GIL, so that other threads go on.
-fentra::model made(const fentra::model_parameters& p, bool flat) {
-  return without_gil([&] { return flat ? fentra::model::flat(p) : fentra::model(p); });
+}  // namespace
+
+fentra::model made_model(const fentra::model_parameters& p, bool flat) {
+  return flat ? fentra::model::flat(p) : fentra::model(p);
 }
+
+namespace {
 
 // Every parameter of a set, by the names of Python's keywords.
 py::dict parameters_dict(const fentra::model_parameters& p) {
@@ -102,12 +105,38 @@ py::dict model_parameters_dict(const fentra::model& model) {
 
 }  // namespace
 
-fentra::evaluation_method evaluation_method_named(const std::string& name) {
-  if (name == "fitted") return fentra::evaluation_method::fitted;
-  if (name == "integrated") return fentra::evaluation_method::integrated;
-  if (name == "auto") return fentra::evaluation_method::automatic;
-  throw py::value_error("evaluation must be one of 'fitted', 'integrated', 'auto', not '" + name +
-                        "'");
+namespace {
+
+// The evaluation methods by their Python names; a method's code is its row.
+struct named_evaluation {
+  const char* name;
+  fentra::evaluation_method method;
+};
+constexpr named_evaluation evaluations[] = {
+    {"fitted", fentra::evaluation_method::fitted},
+    {"integrated", fentra::evaluation_method::integrated},
+    {"auto", fentra::evaluation_method::automatic},
+};
+constexpr int evaluation_count = sizeof evaluations / sizeof evaluations[0];
+
+py::tuple evaluation_names() {
+  py::tuple names(evaluation_count);
+  for (int i = 0; i < evaluation_count; ++i) names[i] = evaluations[i].name;
+  return names;
+}
+
+}  // namespace
+
+fentra::evaluation_method evaluation_method_at(int code) {
+  if (code < 0 || code >= evaluation_count)
+    throw py::value_error("no evaluation method of code " + std::to_string(code));
+  return evaluations[code].method;
+}
+
+fentra::quantity quantity_at(int code) {
+  if (code < 0 || static_cast<std::size_t>(code) >= fentra::quantity_count())
+    throw py::value_error("no quantity of code " + std::to_string(code));
+  return fentra::quantity_table()[code].which;
 }
 
 namespace {
@@ -121,21 +150,39 @@ double_array one_dimensional_result(const double_array& values) {
   return double_array(values.size());
 }
 
-double_array evaluate(const fentra::model& model, const std::string& name,
-                      const double_array& z, bool h_units, bool today,
-                      const std::string& evaluation) {
-  const fentra::quantity which = fentra::quantity_named(name);
+fentra::growth_normalisation normalisation_of(bool today) {
+  return today ? fentra::growth_normalisation::today : fentra::growth_normalisation::a;
+}
+
+// The quantity and the evaluation method come as codes (their index in the quantity table
+// and in evaluation_names): a new model's first call is a few microseconds, and reading
+// names would cost a tenth of it.
+double_array evaluate(const fentra::model& model, int quantity, const double_array& z,
+                      bool h_units, bool today, int evaluation) {
+  const fentra::quantity which = quantity_at(quantity);
+  const fentra::evaluation_method method = evaluation_method_at(evaluation);
   double_array result = one_dimensional_result(z);
   const double* in = z.data();
   double* out = result.mutable_data();
-  const fentra::evaluation_method method = evaluation_method_named(evaluation);
-  const auto normalisation =
-      today ? fentra::growth_normalisation::today : fentra::growth_normalisation::a;
   in_slices_without_gil(static_cast<std::size_t>(z.size()), [&](std::size_t first, std::size_t n) {
     fentra::evaluate(model, which, in + first, out + first, n, length_units(h_units),
-                     normalisation, method);
+                     normalisation_of(today), method);
   });
   return result;
+}
+
+// One redshift, the same call as for an array of one (so the same bits), without an array
+// made for it.
+double evaluate_one(const fentra::model& model, int quantity, double z, bool h_units,
+                    bool today, int evaluation) {
+  const fentra::quantity which = quantity_at(quantity);
+  const fentra::evaluation_method method = evaluation_method_at(evaluation);
+  double out = 0.0;
+  in_slices_without_gil(1, [&](std::size_t, std::size_t) {
+    fentra::evaluate(model, which, &z, &out, 1, length_units(h_units), normalisation_of(today),
+                     method);
+  });
+  return out;
 }
 
 double_array angular_diameter_between(const fentra::model& model, const double_array& z1,
@@ -172,12 +219,11 @@ void require_invertible(fentra::quantity which) {
                           " has no inverse; the invertible quantities are " + invertible_names());
 }
 
-double_array redshift_at(const fentra::model& model, const std::string& name,
-                         const double_array& values, bool h_units,
-                         const std::string& evaluation) {
-  const fentra::quantity which = fentra::quantity_named(name);
+double_array redshift_at(const fentra::model& model, int quantity, const double_array& values,
+                         bool h_units, int evaluation) {
+  const fentra::quantity which = quantity_at(quantity);
   require_invertible(which);
-  const fentra::evaluation_method method = evaluation_method_named(evaluation);
+  const fentra::evaluation_method method = evaluation_method_at(evaluation);
   double_array result = one_dimensional_result(values);
   const double* in = values.data();
   double* out = result.mutable_data();
@@ -259,7 +305,7 @@ void bind_typed_model(py::module_& m) {
                  parameters_of(omega_m, omega_de, h, w0, wa, t_cmb, n_eff, m_nu, curvature);
              p.omega_b = omega_b;
              if (species) state_species(p, n_ur, ncdm);
-             return made(p, flat);
+             return made_model(p, flat);
            }),
            py::arg("omega_m"), py::arg("omega_de"), py::arg("h"), py::arg("w0"), py::arg("wa"),
            py::arg("t_cmb"), py::arg("n_eff"), py::arg("m_nu"), py::arg("curvature"),
@@ -295,10 +341,15 @@ void bind_typed_model(py::module_& m) {
         "3 H0^2 / (8 pi G) in kg / m^3.");
   m.def("quantity_table", &quantity_rows,
         "The quantities the models compute: name, unit (and with Mpc/h), meaning, invertible.");
+  m.attr("EVALUATIONS") = evaluation_names();
   m.def("evaluate", &evaluate, py::arg("model"), py::arg("quantity"), py::arg("z"),
-        py::arg("h_units"), py::arg("today"), py::arg("evaluation") = "fitted");
+        py::arg("h_units"), py::arg("today"), py::arg("evaluation"),
+        "quantity: its index in quantity_table(); evaluation: its index in EVALUATIONS.");
+  m.def("evaluate_one", &evaluate_one, py::arg("model"), py::arg("quantity"), py::arg("z"),
+        py::arg("h_units"), py::arg("today"), py::arg("evaluation"),
+        "evaluate of one redshift, as a float.");
   m.def("angular_diameter_between", &angular_diameter_between, py::arg("model"), py::arg("z1"),
         py::arg("z2"), py::arg("h_units"));
   m.def("redshift_at", &redshift_at, py::arg("model"), py::arg("quantity"), py::arg("values"),
-        py::arg("h_units"), py::arg("evaluation") = "fitted");
+        py::arg("h_units"), py::arg("evaluation"), "Codes as for evaluate.");
 }

@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "cosmology/model/model.h"
 #include "cosmology/quantities/kernels.h"
+#include "cosmology/quantities/quantity.h"
 
 // The typed model (cosmology/model/model.h) and its plain-memory kernels
 // (cosmology/quantities/kernels.h) as the module's Model class and entry points: every
@@ -13,8 +15,15 @@
 // out of its range, named) reaches Python as ValueError.
 void bind_typed_model(pybind11::module_& m);
 
-// The evaluation method of its Python name: "fitted", "integrated" or "auto" (ValueError
-// for another).
-fentra::evaluation_method evaluation_method_named(const std::string& name);
+// The evaluation method of its code, its index in the module's EVALUATIONS ("fitted",
+// "integrated", "auto"), and the quantity of its index in the quantity table: the codes the
+// Python half passes (ValueError for another).
+fentra::evaluation_method evaluation_method_at(int code);
+fentra::quantity quantity_at(int code);
+
+// The model of p (flat: Omega_de closes the budget), the GIL held: a model is made in a few
+// tenths of a microsecond (its fits are made by the first call that needs them, which
+// releases the GIL), and releasing it would cost a fifth of that.
+fentra::model made_model(const fentra::model_parameters& p, bool flat);
 
 #endif

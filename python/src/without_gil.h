@@ -52,8 +52,9 @@ decltype(auto) without_gil(Work&& work) {
 constexpr std::size_t elements_per_slice = std::size_t(1) << 17;
 
 // convert(first, n) over [0, count) in slices, without the GIL, raising what a signal
-// handler raised (KeyboardInterrupt for Ctrl-C) between two slices. For calls that make
-// no MPI call and touch no Python object.
+// handler raised (KeyboardInterrupt for Ctrl-C) after each slice: a call of one slice
+// (every small one) gives the GIL up and takes it back once. For calls that make no MPI
+// call and touch no Python object.
 template <class Convert>
 void in_slices_without_gil(std::size_t count, Convert convert) {
   for (std::size_t first = 0; first < count; first += elements_per_slice) {

@@ -69,6 +69,22 @@ def test_values_today_match_astropy(name):
             _close(mine, astropy_value, 1e-10)  # astropy forms Omega_gamma from its own constants
 
 
+@pytest.mark.parametrize("evaluation", ["fitted", "integrated", "auto"])
+def test_astropy_forms_follow_the_models_evaluation(evaluation):
+    """lookback_distance and arcsec_per_kpc_* are the model's lookback time and kpc per
+    arcmin, computed as its evaluation says (they took the fits whatever it said)."""
+    from astropy.constants import c as light
+    ours = fc.Cosmology.flat(omega_m=0.3, h=0.7, w0=-0.9, wa=0.2, t_cmb=2.7255,
+                             evaluation=evaluation)
+    z = np.linspace(0.1, 3.0, 30)
+    per_gyr = (1.0 * u.Gyr * light).to_value(u.Mpc)
+    np.testing.assert_array_equal(ours.lookback_distance(z).to_value(u.Mpc),
+                                  ours.lookback_time(z) * per_gyr)
+    for form in ("comoving", "proper"):
+        np.testing.assert_array_equal(getattr(ours, f"arcsec_per_kpc_{form}")(z).value,
+                                      60.0 / getattr(ours, f"kpc_{form}_per_arcmin")(z))
+
+
 def test_density_parameters_sum_to_one_with_massive_species():
     c = fc.Cosmology(omega_m=0.3, omega_lambda=0.6, h=0.7, t_cmb=2.7255, n_ur=1.0,
                      m_ncdm=(0.06, 0.3), t_ncdm=(0.71611, 0.8))

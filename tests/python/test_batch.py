@@ -239,7 +239,7 @@ def test_ctrl_c_stops_a_long_batch_and_the_module_goes_on():
     z = np.linspace(0.01, 3.0, 50_000)
     for _ in range(4):
         error, latency = interrupted(batch.distance_modulus, z, 0.005)
-        if error is not None and raised_inside(error, "_evaluate"):
+        if error is not None and raised_inside(error, "distance_modulus"):
             break
         z = np.concatenate([z, z])
     else:

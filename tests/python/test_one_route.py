@@ -149,5 +149,5 @@ def test_compiled_redshift_at_refuses_a_quantity_without_inverse(name):
     # Refused before the values are looked at: a two-dimensional array is not read.
     for values in (np.ones(3), np.ones((2, 2))):
         with pytest.raises(ValueError) as refused:
-            fc._core.redshift_at(c._typed, name, values, True)
+            fc._core.redshift_at(c._typed, fc._CODE[name], values, True, c._evaluation)
         assert str(refused.value) == message
