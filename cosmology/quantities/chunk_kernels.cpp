@@ -425,20 +425,20 @@ double volume_of(transverse_form form, double omega_k, double chi) {
 }
 
 __attribute__((target_clones("avx512f", "avx2", "default")))
-void natural_log(double* x) {
+void natural_log(double* x, int count) {
   constexpr double smallest_normal = std::numeric_limits<double>::min();
   double y[precise_chunk];
   int others = 0;
-  for (int i = 0; i < precise_chunk; ++i) {
+  for (int i = 0; i < count; ++i) {
     y[i] = vector_elementary::log_normal(x[i]);
     others += !(x[i] >= smallest_normal && x[i] < infinity);
   }
   if (others != 0)
-    for (int i = 0; i < precise_chunk; ++i)
+    for (int i = 0; i < count; ++i)
       if (!(x[i] >= smallest_normal && x[i] < infinity))
         y[i] = x[i] == 0.0 ? -infinity : std::log(x[i]);  // std::log's -inf, without its
-                                                            // division by zero (padding)
-  for (int i = 0; i < precise_chunk; ++i) x[i] = y[i];
+                                                            // division by zero
+  std::copy(y, y + count, x);
 }
 
 __attribute__((target_clones("avx512f", "avx2", "default")))
