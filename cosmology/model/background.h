@@ -129,6 +129,9 @@ class background {
   bool closed_form_distance() const { return closed_form_distance_; }
   // Their integrands in u: d chi / dm and dt / dm at m = 1 - u (the inverses' Newton slopes).
   double distance_integrand(double u) const;
+  // The same at n points at once, the same bits (the samples of the series' panels, the
+  // slopes of the Newton inverses).
+  void distance_integrand_each(const double* u, double* out, int n) const;
   double lookback_integrand(double u) const;
   // chi at the earliest scale factor (z = infinity, or the bounce).
   double horizon() const;
@@ -200,7 +203,6 @@ class background {
   double general_cubic(double a) const;
   double age_integrand(double u) const;  // of T in u
   // The integrands at n points at once, the same bits (the samples of the series' panels).
-  void distance_integrand_each(const double* u, double* out, int n) const;
   void lookback_integrand_each(const double* u, double* out, int n) const;
   void age_integrand_each(const double* u, double* out, int n) const;
   void general_cubic_block(const double* a, double* p, int n) const;  // n <= 32

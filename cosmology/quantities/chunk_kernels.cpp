@@ -118,22 +118,31 @@ void lookback(const background& b, const double* z, double* time) {
 
 namespace {
 
-// m = 1 - u = z / (s (s + 1)), s = sqrt(1 + z), of the redshifts the series cover (formed
-// as place_mean forms it, exact to rounding down to z = 0), 0 for the others (set
-// afterwards); returns how many others there are. Without branches, so that its clones
-// vectorise (square roots and quotients are rounded alike in every lane).
-__attribute__((target_clones("avx512f", "avx2", "default")))
-int covered_m(const background& b, const double* z, double* m) {
-  const double earliest = b.earliest_scale_factor();
+// m = 1 - u = z / (s (s + 1)), s = sqrt(1 + z), of the redshifts with z >= 0 and
+// reaching(z) (formed as place_mean forms it, exact to rounding down to z = 0), 0 for the
+// others (set afterwards); returns how many others there are. Without branches, so that
+// it vectorises (square roots and quotients are rounded alike in every lane).
+template <class Reaching>
+__attribute__((always_inline)) inline int gaps_of(const double* z, double* m, Reaching reaching) {
   int others = 0;
   for (int i = 0; i < precise_chunk; ++i) {
     const double s = std::sqrt(1.0 + z[i]);
     const double gap = z[i] * (1.0 / (s * (s + 1.0)));
-    const bool inside = (z[i] >= 0.0) & (1.0 / (1.0 + z[i]) > earliest);  // covered()
+    const bool inside = (z[i] >= 0.0) & reaching(z[i]);
     m[i] = inside ? gap : 0.0;
     others += !inside;
   }
   return others;
+}
+
+// gaps_of the redshifts the series cover (covered()). Without a bounce (earliest = 0),
+// 1 / (1 + z) > 0 holds exactly when 1 + z is finite, that is z < infinity: the same
+// decision without its quotient.
+__attribute__((target_clones("avx512f", "avx2", "default")))
+int covered_m(const background& b, const double* z, double* m) {
+  const double earliest = b.earliest_scale_factor();
+  if (earliest == 0.0) return gaps_of(z, m, [](double x) { return x < infinity; });
+  return gaps_of(z, m, [earliest](double x) { return 1.0 / (1.0 + x) > earliest; });
 }
 
 }  // namespace
@@ -416,20 +425,20 @@ double volume_of(transverse_form form, double omega_k, double chi) {
 }
 
 __attribute__((target_clones("avx512f", "avx2", "default")))
-void natural_log(double* x) {
+void natural_log(double* x, int count) {
   constexpr double smallest_normal = std::numeric_limits<double>::min();
   double y[precise_chunk];
   int others = 0;
-  for (int i = 0; i < precise_chunk; ++i) {
+  for (int i = 0; i < count; ++i) {
     y[i] = vector_elementary::log_normal(x[i]);
     others += !(x[i] >= smallest_normal && x[i] < infinity);
   }
   if (others != 0)
-    for (int i = 0; i < precise_chunk; ++i)
+    for (int i = 0; i < count; ++i)
       if (!(x[i] >= smallest_normal && x[i] < infinity))
         y[i] = x[i] == 0.0 ? -infinity : std::log(x[i]);  // std::log's -inf, without its
-                                                            // division by zero (padding)
-  for (int i = 0; i < precise_chunk; ++i) x[i] = y[i];
+                                                            // division by zero
+  std::copy(y, y + count, x);
 }
 
 __attribute__((target_clones("avx512f", "avx2", "default")))

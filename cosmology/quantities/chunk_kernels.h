@@ -51,8 +51,9 @@ void transverse(transverse_form form, double omega_k, double* d);
 void volume(transverse_form form, double omega_k, const double* chi, double* v);
 
 // ln and exp of a chunk in place, in loops that vectorise (std::log and std::exp for
-// arguments outside the vector forms' ranges).
-void natural_log(double* x);
+// arguments outside the vector forms' ranges); the log of the first count values only
+// (a short chunk's rows, its padding left as it is).
+void natural_log(double* x, int count = precise_chunk);
 void natural_exp(double* x);
 
 // The same for one distance.

@@ -96,13 +96,15 @@ void newton_inverse::values(const double* m, double* f, double* slope, int n) co
     for (int i = 0; i < n; ++i) slope[i] = b.lookback_integrand(1.0 - m[i]);
     return;
   }
-  double chi[precise_chunk];
+  double chi[precise_chunk], u_of[precise_chunk], slope_of[precise_chunk];
   b.distance_integrated(m, chi, n);
+  for (int i = 0; i < n; ++i) u_of[i] = 1.0 - m[i];
+  b.distance_integrand_each(u_of, slope_of, n);
   const transverse_form form = model_.form();
   const double omega_k = model_.omega_k();
   for (int i = 0; i < n; ++i) {
-    const double u = 1.0 - m[i];
-    const double dchi = b.distance_integrand(u);
+    const double u = u_of[i];
+    const double dchi = slope_of[i];
     if (which_ == quantity::comoving) {
       f[i] = chi[i];
       slope[i] = dchi;

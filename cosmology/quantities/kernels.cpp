@@ -153,7 +153,7 @@ void evaluate_chunk(const model& m, quantity which, units length_units,
       // of the distance itself.
       const double* s = d.transverse(out);
       for (int i = 0; i < precise_chunk; ++i) out[i] = std::fabs(s[i] * (1.0 + z[i]));
-      chunk::natural_log(out);
+      chunk::natural_log(out, rows);  // a short chunk's padding is read by no caller
       for (int i = 0; i < precise_chunk; ++i) out[i] = out[i] * magnitudes_per_log + offset;
       return;
     }

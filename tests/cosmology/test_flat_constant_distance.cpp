@@ -63,6 +63,9 @@ struct flat_case {
 const flat_case cases[] = {
     {"usual", 0.3},  {"Einstein-de Sitter", 1.0}, {"nearly matter", 0.999},
     {"little matter", 0.01}, {"least matter", 1e-3},
+    // Omega_m / Omega_Lambda = (3/4)^3: the integrand's singularity nearest today, 0.5 from
+    // u = 1, which bounds the series' convergence there.
+    {"nearest singularity", 27.0 / 91.0},
 };
 
 fentra::model flat_model(double omega_m) {
@@ -81,9 +84,10 @@ std::vector<double> automatic(const fentra::model& m, quantity q, const std::vec
 }
 
 constexpr double hubble_mpc = 2997.92458;  // c / H0 in Mpc/h
-// Both sides of the seam where the rule near today takes over (m = 1/32), and far beyond.
-const std::vector<double> redshifts = {1e-9, 1e-6, 1e-3, 0.05, 0.0655, 0.0656, 0.3,
-                                       1.0,  3.0,  100.0, 1100.0, 1e5, 1e8, 1e12};
+// Both sides of the seam where the series near today takes over (m = 1/64, z = 0.0320),
+// both sides of x = a s = 1 in the usual model (z = 0.326), and far beyond.
+const std::vector<double> redshifts = {1e-9, 1e-6, 1e-3, 0.0319, 0.0321, 0.05, 0.3, 0.326,
+                                       0.327, 1.0, 3.0, 100.0, 1100.0, 1e5, 1e8, 1e12};
 
 TEST(FlatConstantDistance, DistancesAgreeWithTheReference) {
   for (const flat_case& c : cases) {
@@ -106,6 +110,88 @@ TEST(FlatConstantDistance, DistancesAgreeWithTheReference) {
       if (c.omega_m == 1.0) {  // chi = 2 (1 - sqrt(a)) c / H0, formed without cancellation
         const double s = std::sqrt(1.0 + z);
         EXPECT_LE(relative(chi[i], 2.0 * z / (s * (s + 1.0)) * hubble_mpc), 1e-14);
+      }
+    }
+  }
+}
+
+// chi = integral_0^m 2 (Omega_m + Omega_Lambda (1 - t)^6)^(-1/2) dt, in t = 1 - u so that
+// small m keep their precision, by QAGS.
+double chi_reference(double omega_m, double m) {
+  const double omega_lambda = 1.0 - omega_m;
+  return fentra_test::qags(
+      [=](double t) { return 2.0 / std::sqrt(omega_m + omega_lambda * std::pow(1.0 - t, 6)); },
+      0.0, m);
+}
+
+// The closed form itself at m = 1 - sqrt(a) from 1e-12 to 1, densely and at both sides of
+// the seam of the series near today, against QAGS: far inside the 1e-10 the distances
+// promise (the difference of the two K values loses up to about 900 times their
+// rounding just beyond the seam), so that a fit or a series that had lost digits shows.
+TEST(FlatConstantDistance, ClosedFormAgreesWithQuadratureAtEveryGap) {
+  std::vector<double> gaps;
+  for (int k = 0; k <= 240; ++k) gaps.push_back(std::pow(10.0, -12.0 + 12.0 * k / 240.0));
+  for (double seam : {1.0 / 64.0, 1.0 - std::sqrt(1.0 / std::cbrt(0.7 / 0.3))})
+    for (double step : {-1e-9, -1e-15, 0.0, 1e-15, 1e-9}) gaps.push_back(seam + step);
+  for (const flat_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fentra::flat_constant_distance closed(c.omega_m, 1.0 - c.omega_m);
+    std::vector<double> chi(gaps.size());
+    closed.distance_each(gaps.data(), chi.data(), static_cast<int>(gaps.size()));
+    for (std::size_t i = 0; i < gaps.size(); ++i)
+      EXPECT_LE(relative(chi[i], chi_reference(c.omega_m, gaps[i])), 1e-12) << "m = " << gaps[i];
+    EXPECT_LE(relative(closed.horizon(), chi_reference(c.omega_m, 1.0)), 1e-12);
+  }
+}
+
+// Each value's bits depend on that value alone, not on where it stands in the array: the
+// same m at every position of arrays of many lengths (vector bodies and scalar
+// remainders of every size), among other values, gives the bits it gives alone. The m
+// straddle the seams (near today; x = a s = 1) and the ends.
+TEST(FlatConstantDistance, EachValueKeepsItsBitsAtEveryPosition) {
+  const std::vector<double> probes = {0.0, 1e-12, 1.0 / 64.0, std::nextafter(1.0 / 64.0, 0.0),
+                                      0.1, 1.0 - std::sqrt(1.0 / std::cbrt(0.7 / 0.3)), 0.5,
+                                      1.0 - 1e-6, 1.0};
+  const int lengths[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 33, 64, 127, 129};
+  for (const flat_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fentra::flat_constant_distance closed(c.omega_m, 1.0 - c.omega_m);
+    for (double probe : probes) {
+      double alone = 0.0;
+      closed.distance_each(&probe, &alone, 1);
+      for (int n : lengths) {
+        std::vector<double> m(static_cast<std::size_t>(n)), chi(m.size());
+        for (int position = 0; position < n; ++position) {
+          for (int j = 0; j < n; ++j) m[j] = 0.37 * j / n;  // others, both sides of the seams
+          m[position] = probe;
+          closed.distance_each(m.data(), chi.data(), n);
+          ASSERT_TRUE(fentra_test::identical_bits(chi[position], alone))
+              << "m = " << probe << ", n = " << n << ", position " << position;
+        }
+      }
+    }
+  }
+}
+
+// The same through the whole call, the distance modulus by the automatic method: a
+// redshift at every position of calls of several lengths (within one chunk, across chunk
+// ends, a supernova sample's length) has the bits it has alone.
+TEST(FlatConstantDistance, ModulusKeepsItsBitsAtEveryPosition) {
+  const std::vector<double> probes = {1e-9, 0.0319, 0.0321, 0.326, 2.0, 1e12};
+  for (const flat_case& c : {cases[0], cases[4]}) {
+    SCOPED_TRACE(c.name);
+    const fentra::model m = flat_model(c.omega_m);
+    for (double probe : probes) {
+      const double alone = automatic(m, quantity::distance_modulus, {probe})[0];
+      for (std::size_t n : {3, 255, 257, 1701}) {
+        std::vector<double> z(n);
+        for (std::size_t position = 0; position < n; ++position) {
+          for (std::size_t j = 0; j < n; ++j) z[j] = 2.3 * j / n;
+          z[position] = probe;
+          const std::vector<double> mu = automatic(m, quantity::distance_modulus, z);
+          ASSERT_TRUE(fentra_test::identical_bits(mu[position], alone))
+              << "z = " << probe << ", n = " << n << ", position " << position;
+        }
       }
     }
   }
