@@ -35,9 +35,21 @@ double redshift_of(double m) {
 // The volume's table runs in cbrt(V), which grows linearly from z = 0 as the others do.
 bool cube_root_table(quantity which) { return which == quantity::comoving_volume; }
 
+bool flat_volume(const model& m, quantity which) {
+  return which == quantity::comoving_volume && m.form() == transverse_form::flat;
+}
+
+// chi of a flat model's volume V = 4 pi chi^3 / 3 (NaN, infinities and signs kept).
+void distances_of_volumes(const double* volume, double* chi) {
+  for (int i = 0; i < precise_chunk; ++i) chi[i] = std::cbrt(volume[i] * (3.0 / four_pi));
+}
+
 }  // namespace
 
-newton_inverse::newton_inverse(const model& m, quantity which) : model_(m), which_(which) {
+newton_inverse::newton_inverse(const model& m, quantity which)
+    : model_(m),
+      which_(flat_volume(m, which) ? quantity::comoving : which),
+      volume_as_distance_(flat_volume(m, which)) {
   const background& b = m.shape();
   widest_ = std::min(1.0 - 1.0 / std::sqrt(1.0 + largest_inverse_redshift),
                      1.0 - std::sqrt(b.earliest_scale_factor()));
@@ -160,7 +172,10 @@ double newton_inverse::start_of(int j, double x) const {
   return std::min(std::max(m, m_[j]), m_[j + 1]);
 }
 
-void newton_inverse::redshifts(const double* x, double* z) const {
+void newton_inverse::redshifts(const double* given, double* z) const {
+  double distances[precise_chunk];
+  if (volume_as_distance_) distances_of_volumes(given, distances);
+  const double* x = volume_as_distance_ ? distances : given;
   const bool cube_root = cube_root_table(which_);
   double m[precise_chunk], lo[precise_chunk], hi[precise_chunk];
   double g_lo[precise_chunk], g_hi[precise_chunk];  // the bracket's residuals

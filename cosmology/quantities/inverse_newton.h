@@ -17,7 +17,8 @@
 // made then: luminosity distances to z = infinity. In a closed model whose luminosity
 // distance reaches a maximum (S_k falls faster past the half-way point than 1 + z grows),
 // the search runs from today to that maximum: each value takes the smallest redshift with
-// it, and values above the maximum give NaN.
+// it, and values above the maximum give NaN. A flat model's volume, 4 pi chi^3 / 3, is
+// turned into its distance first, whose search is then made: no cube roots in the steps.
 namespace fentra {
 
 class newton_inverse {
@@ -46,7 +47,8 @@ class newton_inverse {
   double maximum_between(double lo, double hi) const;
 
   const model& model_;
-  quantity which_;
+  quantity which_;  // the quantity searched: the comoving distance for a flat model's volume
+  bool volume_as_distance_ = false;  // values are volumes, searched as chi = cbrt(3 V / 4 pi)
   double widest_ = 0.0;  // m of the search's largest redshift
   bool peaked_ = false;   // the search ends at the quantity's maximum
   // The nodes' m, the quantity there, the table's variable (the quantity, or cbrt(V)) and
