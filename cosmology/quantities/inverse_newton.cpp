@@ -99,6 +99,11 @@ void newton_inverse::tabulate() {
       x_[j] = y;
     }
   }
+  for (int j = 0; j < intervals; ++j) {
+    width_[j] = x_[j + 1] - x_[j];
+    end_slopes_[j][0] = width_[j] / slope_[j];
+    end_slopes_[j][1] = width_[j] / slope_[j + 1];
+  }
 }
 
 void newton_inverse::values(const double* m, double* f, double* slope, int n) const {
@@ -114,6 +119,15 @@ void newton_inverse::values(const double* m, double* f, double* slope, int n) co
   b.distance_integrand_each(u_of, slope_of, n);
   const transverse_form form = model_.form();
   const double omega_k = model_.omega_k();
+  if (which_ == quantity::luminosity && form == transverse_form::flat) {
+    // S_k(chi) = chi: the loop of the general form's bits without its calls, so it vectorises
+    for (int i = 0; i < n; ++i) {
+      const double u = u_of[i];
+      f[i] = chi[i] / (u * u);
+      slope[i] = (slope_of[i] + 2.0 * chi[i] / u) / (u * u);
+    }
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     const double u = u_of[i];
     const double dchi = slope_of[i];
@@ -160,9 +174,8 @@ int newton_inverse::interval_of(double x) const {
 
 // The cubic Hermite interpolant of m in the table's variable on interval j, kept inside it.
 double newton_inverse::start_of(int j, double x) const {
-  const double h = x_[j + 1] - x_[j];
-  const double t = (x - x_[j]) / h;
-  const double d0 = h / slope_[j], d1 = h / slope_[j + 1];  // dm / dt at the ends
+  const double t = (x - x_[j]) / width_[j];
+  const double d0 = end_slopes_[j][0], d1 = end_slopes_[j][1];
   double m = m_[j] + t * (m_[j + 1] - m_[j]);
   if (std::isfinite(d0) && std::isfinite(d1)) {
     const double r = 1.0 - t;

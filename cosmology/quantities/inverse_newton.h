@@ -55,6 +55,8 @@ class newton_inverse {
   // the slope of the variable in m.
   double m_[intervals + 1], value_[intervals + 1], x_[intervals + 1], slope_[intervals + 1];
   double curvature_[intervals];  // |f''| / (2 f') on each interval, bounded from above
+  // Each interval's width in the table's variable and dm / dt at its ends (t its fraction).
+  double width_[intervals], end_slopes_[intervals][2];
 };
 
 }  // namespace fentra
