@@ -19,7 +19,7 @@ outcome broadcast(const outcome& from_root, int root, MPI_Comm comm) {
 outcome agree(const outcome& local, MPI_Comm comm) {
   int rank = 0;
   MPI_Comm_rank(comm, &rank);
-  // Ranks often wait here for one that is still at work (reserving, writing): asleep.
+  // Ranks often wait here for one still at work (reserving, writing): see idle_wait.h.
   const int first_failed = lowest_over_ranks(local.ok() ? INT_MAX : rank, comm);
   if (first_failed == INT_MAX) return outcome::success();
   return broadcast(local, first_failed, comm);
