@@ -3,6 +3,8 @@
 // the same block plan, and no conversion. Each dataset is written from a buffer of its own,
 // as the tool writes each of its columns: the first holds the redshifts just read, the
 // others what they were filled with, so the floor moves as many distinct bytes as the tool.
+// Its ranks wait for each other as the tool's do at the same rank count (asleep once the
+// tool's threads would outnumber the processors).
 //
 //   mpiexec -n RANKS catalogue_io_floor INPUT DATASET OUTPUT [DATASETS_WRITTEN] [BLOCK_ROWS]
 //
@@ -17,8 +19,10 @@
 
 #include "bench/arguments.h"
 #include "catalogue/conversion/block_plan.h"
+#include "catalogue/conversion/conversion_threads.h"
 #include "catalogue/input/hdf5_column_reader.h"
 #include "catalogue/input/hdf5_handle.h"
+#include "catalogue/job/idle_wait.h"
 #include "catalogue/job/options.h"
 #include "catalogue/output/hdf5_output.h"
 
@@ -35,6 +39,8 @@ outcome copy_column(const std::string& input, const std::string& dataset, const 
   outcome result = agree(hdf5_column_reader::open(input, dataset, comm, column), comm);
   if (!result.ok()) return result;
   const block_plan plan(column->rows(), ranks, block_rows);
+  // The ranks wait for each other as the tool's would at this rank count.
+  sleep_while_waiting(threads_outnumber_processors(comm, 1 + default_conversion_threads(comm)));
   std::vector<output_dataset> datasets;
   for (int i = 0; i < copies; ++i) datasets.push_back({"copy" + std::to_string(i), "1"});
   hdf5_output out;

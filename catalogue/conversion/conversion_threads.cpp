@@ -33,3 +33,9 @@ int default_conversion_threads(MPI_Comm comm) {
   MPI_Allreduce(MPI_IN_PLACE, &threads, 1, MPI_INT, MPI_MIN, comm);
   return threads;
 }
+
+bool threads_outnumber_processors(MPI_Comm comm, int threads_per_rank) {
+  int outnumber = ranks_on_host(comm) * threads_per_rank > processors_available() ? 1 : 0;
+  MPI_Allreduce(MPI_IN_PLACE, &outnumber, 1, MPI_INT, MPI_MAX, comm);
+  return outnumber == 1;
+}

@@ -9,4 +9,9 @@
 constexpr int max_conversion_threads = 4;
 int default_conversion_threads(MPI_Comm comm);
 
+// Whether, on some host, the ranks of comm running threads_per_rank threads each outnumber
+// the processors they may run on: a rank that waits by polling then takes a processor
+// another thread needs. The same answer on every rank. Collective.
+bool threads_outnumber_processors(MPI_Comm comm, int threads_per_rank);
+
 #endif

@@ -5,6 +5,7 @@
 #include "catalogue/input/fits_column_reader.h"
 #include "catalogue/input/hdf5_column_reader.h"
 #include "catalogue/input/input_format.h"
+#include "catalogue/job/idle_wait.h"
 
 outcome open_input_column(const catalogue_options& options, const std::string& name,
                           MPI_Comm comm, std::unique_ptr<column_source>& column, int width) {
@@ -78,8 +79,7 @@ outcome block_reader::read(block_buffers& b) {
   keep_axes(velocities_, b.velocity);
   for (std::size_t i = 0; i < copied_.size(); ++i)
     keep(copied_[i]->read(b.rows.first, b.rows.count, b.copied[i].data()));
-  int first_failed = failed_column;
-  MPI_Allreduce(MPI_IN_PLACE, &first_failed, 1, MPI_INT, MPI_MIN, comm_);
+  const int first_failed = lowest_over_ranks(failed_column, comm_);
   if (first_failed == INT_MAX) return outcome::success();
   return agree(failed_column == first_failed ? result : outcome::success(), comm_);
 }

@@ -14,6 +14,7 @@
 #include "catalogue/conversion/redshift_range.h"
 #include "catalogue/input/block_reader.h"
 #include "catalogue/input/input_format.h"
+#include "catalogue/job/idle_wait.h"
 #include "catalogue/job/model_check.h"
 #include "catalogue/job/progress.h"
 #include "catalogue/output/block_encoding.h"
@@ -300,6 +301,8 @@ outcome write_output(const staged_output& staged, block_reader& reader, const bl
                      const catalogue_options& options, quantity_converter& converter,
                      progress_display& progress, MPI_Comm comm, job_summary& summary) {
   const int threads = options.threads > 0 ? options.threads : default_conversion_threads(comm);
+  // The thread that reads and writes and the conversion threads of each rank.
+  sleep_while_waiting(threads_outnumber_processors(comm, 1 + threads));
   block_conversion conversion(options, converter, threads);
   std::vector<output_column> columns = renamed_computed_columns(options);
   for (std::size_t c = 0; c < reader.carried().size(); ++c) {

@@ -5,6 +5,8 @@
 #include <climits>
 #include <vector>
 
+#include "catalogue/job/idle_wait.h"
+
 outcome broadcast(const outcome& from_root, int root, MPI_Comm comm) {
   int header[2] = {from_root.status, static_cast<int>(from_root.message.size())};
   MPI_Bcast(header, 2, MPI_INT, root, comm);
@@ -17,8 +19,8 @@ outcome broadcast(const outcome& from_root, int root, MPI_Comm comm) {
 outcome agree(const outcome& local, MPI_Comm comm) {
   int rank = 0;
   MPI_Comm_rank(comm, &rank);
-  int first_failed = local.ok() ? INT_MAX : rank;
-  MPI_Allreduce(MPI_IN_PLACE, &first_failed, 1, MPI_INT, MPI_MIN, comm);
+  // Ranks often wait here for one still at work (reserving, writing): see idle_wait.h.
+  const int first_failed = lowest_over_ranks(local.ok() ? INT_MAX : rank, comm);
   if (first_failed == INT_MAX) return outcome::success();
   return broadcast(local, first_failed, comm);
 }

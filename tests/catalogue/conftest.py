@@ -15,6 +15,10 @@ MOCK = os.environ.get("FENTRA_MOCK_CATALOGUE", "fentra-mock-catalogue")
 MPIEXEC = os.environ.get("FENTRA_MPIEXEC", "mpiexec")
 MPIEXEC_FLAGS = shlex.split(os.environ.get("FENTRA_MPIEXEC_FLAGS", ""))
 RUN_TIMEOUT = 120  # seconds; a hanging run fails its test instead of the whole suite
+# Conversion threads enough that each rank's threads outnumber the processors at any rank
+# count (the option's limit is 64): the ranks' waits for each other then sleep between
+# polls instead of polling without pause.
+SLEEPING_WAITS = ["--threads", str(min(64, os.cpu_count() or 1))]
 
 
 class Run:

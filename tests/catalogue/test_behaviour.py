@@ -505,12 +505,14 @@ def test_full_file_system_fails_with_one_line_and_leaves_nothing(folder, small_f
     assert folder_entries(small_file_system) == ["filler"]
 
 
+@pytest.mark.parametrize("waits", ["polling", "sleeping"])
 @pytest.mark.parametrize("ranks", [1, 3, 4])
 @pytest.mark.parametrize("output", ["out.h5", "out.fits"])
-def test_rows_keep_their_room_when_the_file_system_fills(folder, small_file_system, ranks, output):
+def test_rows_keep_their_room_when_the_file_system_fills(folder, small_file_system, ranks, output,
+                                                         waits):
     import subprocess
     import time
-    from conftest import MPIEXEC, MPIEXEC_FLAGS, RUN_TIMEOUT, TOOL
+    from conftest import MPIEXEC, MPIEXEC_FLAGS, RUN_TIMEOUT, SLEEPING_WAITS, TOOL
     # Another file takes every byte left once the rows' 3.2 MB are reserved (the
     # temporary file's blocks show it) and are being written in blocks of 50 rows, far
     # more steps than the filling takes. FITS carries the input column too (40 bytes a
@@ -518,7 +520,8 @@ def test_rows_keep_their_room_when_the_file_system_fills(folder, small_file_syst
     rows = 80000 if output.endswith(".fits") else 100000
     write_hdf5_column(folder / "in.h5", np.linspace(0.0, 2.0, rows))
     command = [MPIEXEC, "-n", str(ranks), *MPIEXEC_FLAGS, TOOL, str(folder / "in.h5"),
-               str(small_file_system / output), "--block-rows", "50", "--quiet"]
+               str(small_file_system / output), "--block-rows", "50", "--quiet",
+               *(SLEEPING_WAITS if waits == "sleeping" else [])]
     job = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         deadline = time.monotonic() + RUN_TIMEOUT

@@ -15,8 +15,8 @@ import pytest
 from astropy.io import fits
 from astropy.table import Table
 
-from conftest import (MPIEXEC, MPIEXEC_FLAGS, TOOL, folder_entries, read_output, run_tool,
-                      write_fits_column, write_hdf5_column)
+from conftest import (MPIEXEC, MPIEXEC_FLAGS, SLEEPING_WAITS, TOOL, folder_entries, read_output,
+                      run_tool, write_fits_column, write_hdf5_column)
 
 PREFIX = "fentra-catalogue: "
 HANG_TIMEOUT = 60  # seconds; a run that hangs is killed with all its ranks
@@ -343,14 +343,15 @@ def rank_processes(marker):
     return found
 
 
-@pytest.mark.parametrize("attempt", [1, 2, 3])
-def test_interrupt_of_one_rank_ends_the_run_without_a_crash(folder, attempt):
+# The last case with the other ranks' waits asleep when the interrupted one goes.
+@pytest.mark.parametrize("attempt,waits", [(1, []), (2, []), (3, []), (2, SLEEPING_WAITS)])
+def test_interrupt_of_one_rank_ends_the_run_without_a_crash(folder, attempt, waits):
     with h5py.File(folder / "in.h5", "w") as f:
         f["z"] = np.linspace(0.0, 2.0, 2000000)
     output = folder / "out.h5"
     # One-row blocks: a run far longer than the interrupt takes to arrive.
     command = [MPIEXEC, "-n", "3", *MPIEXEC_FLAGS, TOOL, str(folder / "in.h5"), str(output),
-               "--block-rows", "1", "--quiet"]
+               "--block-rows", "1", "--quiet", *waits]
     job = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                            start_new_session=True)
     try:
