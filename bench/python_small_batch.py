@@ -14,9 +14,7 @@ Figures of one run are comparable with each other; the machine may be shared.
 """
 
 import os
-import statistics
 import sys
-import time
 
 import numpy as np
 
@@ -24,6 +22,7 @@ import fentracosmology as fc
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "python", "examples"))
 import supernova_fit  # noqa: E402
+from python_new_model import median_us  # noqa: E402  (this folder's, on sys.path as the script's)
 
 SETS = (1, 16, 32, 64)
 SUPERNOVAE = 1701
@@ -31,16 +30,6 @@ CLASSES = {
     "w0-wa": dict(h=0.7, wa=0.2),
     "w0-wa + photons + 1 nu": dict(h=0.7, wa=0.2, t_cmb=2.7255, m_nu=(0.0, 0.0, 0.06)),
 }
-
-
-def median_us(step, repeats):
-    """Median wall time of step(i) in microseconds over repeats calls."""
-    times = []
-    for i in range(repeats):
-        start = time.perf_counter()
-        step(i)
-        times.append(time.perf_counter() - start)
-    return 1e6 * statistics.median(times)
 
 
 def steps_of(count, repeats):

@@ -78,15 +78,8 @@ void bind_plain_keywords(py::module_& m) {
                              "New models of plain keywords (python/src/plain_keywords.h).")
       .def(py::init([](double omega_m, double omega_de, double h, double w0, double wa,
                        double t_cmb, double n_eff, const std::array<double, 3>& m_nu) {
-             fentra::model_parameters p;
-             p.omega_m = omega_m;
-             p.omega_de = omega_de;
-             p.h = h;
-             p.w0 = w0;
-             p.wa = wa;
-             p.t_cmb = t_cmb;
-             p.n_eff = n_eff;
-             p.m_nu = m_nu;
+             fentra::model_parameters p =
+                 parameters_of(omega_m, omega_de, h, w0, wa, t_cmb, n_eff, m_nu);
              p.omega_b = 0.0;  // not stated
              return plain_keywords(p);
            }),

@@ -43,6 +43,18 @@ const char* form_name(fentra::transverse_form form) {
 // A massive species as Python states it: (mass in eV, T / T_CMB, degeneracy).
 using species_tuple = std::tuple<double, double, double>;
 
+
+// The species form: n_ur massless species beside the massive ones.
+void state_species(fentra::model_parameters& p, double n_ur,
+                   const std::vector<species_tuple>& ncdm) {
+  p.neutrinos = fentra::neutrino_form::species;
+  p.n_ur = n_ur;
+  for (const species_tuple& s : ncdm)
+    p.ncdm.push_back({std::get<0>(s), std::get<1>(s), std::get<2>(s)});
+}
+
+}  // namespace
+
 fentra::model_parameters parameters_of(double omega_m, double omega_de, double h, double w0,
                                        double wa, double t_cmb, double n_eff,
                                        const std::array<double, 3>& m_nu,
@@ -59,17 +71,6 @@ fentra::model_parameters parameters_of(double omega_m, double omega_de, double h
   p.transverse = curvature_named(curvature);
   return p;
 }
-
-// The species form: n_ur massless species beside the massive ones.
-void state_species(fentra::model_parameters& p, double n_ur,
-                   const std::vector<species_tuple>& ncdm) {
-  p.neutrinos = fentra::neutrino_form::species;
-  p.n_ur = n_ur;
-  for (const species_tuple& s : ncdm)
-    p.ncdm.push_back({std::get<0>(s), std::get<1>(s), std::get<2>(s)});
-}
-
-}  // namespace
 
 fentra::model made_model(const fentra::model_parameters& p, bool flat) {
   return flat ? fentra::model::flat(p) : fentra::model(p);

@@ -3,6 +3,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <array>
 #include <string>
 
 #include "cosmology/model/model.h"
@@ -20,6 +21,13 @@ void bind_typed_model(pybind11::module_& m);
 // Python half passes (ValueError for another).
 fentra::evaluation_method evaluation_method_at(int code);
 fentra::quantity quantity_at(int code);
+
+// A parameter set of the numbers Python states (curvature: auto, flat, closed or open);
+// std::invalid_argument for another curvature.
+fentra::model_parameters parameters_of(double omega_m, double omega_de, double h, double w0,
+                                       double wa, double t_cmb, double n_eff,
+                                       const std::array<double, 3>& m_nu,
+                                       const std::string& curvature = "auto");
 
 // The model of p (flat: Omega_de closes the budget), the GIL held: a model is made in a few
 // tenths of a microsecond (its fits are made by the first call that needs them, which
