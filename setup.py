@@ -22,9 +22,7 @@ ROOT = Path(__file__).resolve().parent
 CMAKE_LISTS = (ROOT / "CMakeLists.txt").read_text()
 LIBRARY_PACKAGE = "fentracosmology-openmpi"
 MPI_PACKAGE = "ompi"
-MODULE_SOURCES = ["python/src/module.cpp", "python/src/evaluation.cpp",
-                  "python/src/model_batch.cpp", "python/src/rank_parts.cpp",
-                  "python/src/typed_model.cpp"]
+PYTHON_CMAKE_LISTS = (ROOT / "python" / "CMakeLists.txt").read_text()
 # CMakeLists.txt: -Wall -Wextra and no contraction everywhere; the libraries' loop options
 # and the precise sources' -fno-math-errno. None of these changes a value where it is
 # applied beyond CMake's own choice, so one set serves every source.
@@ -46,6 +44,14 @@ def cmake_list(name):
         inner = re.fullmatch(r"\$\{(\w+)\}", word)
         expanded += cmake_list(inner.group(1)) if inner else [word]
     return expanded
+
+
+def module_sources():
+    """The extension's sources, as python/CMakeLists.txt lists them (one list for both
+    builds)."""
+    found = re.search(r"pybind11_add_module\(fentracosmology_python MODULE\s([^)]*)\)",
+                      PYTHON_CMAKE_LISTS)
+    return ["python/" + word for word in found.group(1).split()]
 
 
 def pkg_config(*arguments):
@@ -90,13 +96,13 @@ def library_build():
                          f"PKG_CONFIG_PATH to the prefix's lib/pkgconfig")
     if installed:
         print(f"fentracosmology: against the installed {LIBRARY_PACKAGE}")
-        return MODULE_SOURCES, flags_of(LIBRARY_PACKAGE)
+        return module_sources(), flags_of(LIBRARY_PACKAGE)
     print("fentracosmology: compiling the library's sources into the module")
     flags = flags_of(MPI_PACKAGE)
     flags["include_dirs"].insert(0, str(ROOT))
     flags["define_macros"].append(("FENTRA_LIBRARY_MPI_OPENMPI", None))
     library = cmake_list("fentrahost") + cmake_list("fentracosmology")
-    return MODULE_SOURCES + library, flags
+    return module_sources() + library, flags
 
 
 def extension():
