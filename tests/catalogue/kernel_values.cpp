@@ -5,7 +5,7 @@
 //   kernel_values QUANTITY Mpc|Mpc/h a|today flat|curved OMEGA_M OMEGA_DE H W0 WA T_CMB N_EFF
 //                 M1 M2 M3 [SPECIES]
 //
-// SPECIES (tests/support/species_text.h), when given, states the neutrinos instead of N_EFF
+// SPECIES (tests/support/neutrino_argument.h), when given, states the neutrinos instead of N_EFF
 // and M1 to M3.
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +14,7 @@
 
 #include "cosmology/model/model.h"
 #include "cosmology/quantities/kernels.h"
-#include "tests/support/species_text.h"
+#include "tests/support/neutrino_argument.h"
 
 namespace {
 

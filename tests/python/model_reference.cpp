@@ -22,7 +22,7 @@
 #include "cosmology/quantities/quantity.h"
 #include "framework/strict_number.h"
 #include "raw_values.h"
-#include "tests/support/species_text.h"
+#include "tests/support/neutrino_argument.h"
 
 namespace {
 

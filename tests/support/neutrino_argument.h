@@ -1,5 +1,5 @@
-#ifndef FENTRA_TESTS_SPECIES_TEXT_H
-#define FENTRA_TESTS_SPECIES_TEXT_H
+#ifndef FENTRA_TESTS_NEUTRINO_ARGUMENT_H
+#define FENTRA_TESTS_NEUTRINO_ARGUMENT_H
 
 // Neutrinos as species in one argument of a test program: "N_UR" or
 // "N_UR;MASS,T_NCDM,DEG;MASS,T_NCDM,DEG..." (the massless species, then one triple per
